@@ -1,0 +1,35 @@
+#pragma once
+// The deployment settings: one INI file read once at start.
+//
+// Its path is $QUILLMERE_CONFIG when set, else quillmere.conf beside the
+// executable, else /etc/quillmere/quillmere.conf. A missing file gives empty
+// values and the defaults; a malformed value is reported (see problems) and
+// treated as empty or default.
+#include <QString>
+#include <QStringList>
+
+struct DeploymentSettings {
+    // [Server]: the four enciphered server values and the key, 32 hex digits each.
+    QString User, Password, Host, Domain, Key;
+    QString PreprodBase;
+    QString DevBase = QStringLiteral("http://localhost/elearning");
+    QString CaFile;
+    // [Update]
+    QString VersionListUrl, DownloadSite;
+    // [Links]
+    QString CertificationSiteUrl, PublisherAddress;
+    // [Timing]
+    int CourseLoadDelayMs = 5000;
+    int HttpConnectTimeoutS = 15;
+    int HttpTimeoutS = 60;
+
+    QString sourcePath;   // the file read, empty when none was found
+    QStringList problems; // one clear text per malformed value
+
+    static QString locate();
+    static DeploymentSettings load(const QString &path);
+    static DeploymentSettings loadDefault() { return load(locate()); }
+};
+
+// Exactly 32 hexadecimal digits.
+bool isCipherHex(const QString &value);

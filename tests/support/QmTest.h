@@ -1,0 +1,20 @@
+#pragma once
+// Common set-up for every test program: Chromium's environment must be in
+// place before the application object exists.
+#include <QApplication>
+#include <QtTest>
+
+namespace qmtest {
+// Sandbox off as root, GPU off, no DNS but loopback names, OpenGL contexts shared.
+void prepareEnvironment();
+} // namespace qmtest
+
+#define QM_TEST_MAIN(TestClass)                                                                                    \
+    int main(int argc, char **argv)                                                                                \
+    {                                                                                                              \
+        qmtest::prepareEnvironment();                                                                              \
+        QApplication app(argc, argv);                                                                              \
+        TestClass tc;                                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                                      \
+    }
