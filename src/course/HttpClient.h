@@ -1,0 +1,48 @@
+#pragma once
+// The program's own HTTPS requests (content server, version list), over libcurl.
+//
+// Each get() is a request of its own, with the proxy settings taken afresh,
+// but consecutive requests share open connections and TLS sessions.
+// Success exactly when the whole body arrived, the status is 200 and the last
+// status line's reason phrase is exactly "OK". Never throws, never hangs past
+// the time-outs.
+#include "common/ProxyData.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+struct HttpOptions {
+    int connectTimeoutS = 15;
+    int timeoutS = 60;
+    QString caFile;                              // extra trusted authorities (PEM), besides the system's
+    qint64 maxBodyBytes = 64LL * 1024 * 1024;    // a larger body is a failure
+};
+
+struct HttpResult {
+    bool ok = false;     // status 200, reason "OK", whole body
+    int status = 0;      // of the last status line, 0 when none arrived
+    QString reason;      // reason phrase of the last status line
+    QByteArray body;     // what arrived (may be partial on failure)
+    QString error;       // developer diagnostics; never shown to the learner, never holds a password
+};
+
+class HttpClient {
+public:
+    explicit HttpClient(const HttpOptions &options = HttpOptions());
+    ~HttpClient();
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
+
+    void setOptions(const HttpOptions &options);
+    const HttpOptions &options() const;
+
+    // One GET. Basic authentication when user is not empty. The proxy is used
+    // only when proxy.inUse(); otherwise no proxy at all, whatever the environment says.
+    HttpResult get(const QString &url, const ProxyData &proxy, const QString &user = QString(),
+                   const QString &password = QString());
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
