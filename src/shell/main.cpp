@@ -1,7 +1,48 @@
+// The program's entry point: start-up, the message loop, and the last steps.
+#include "common/DeploymentSettings.h"
+#include "common/ProxyData.h"
+#include "shell/DeleteDirContents.h"
 #include "shell/ErrorReport.h"
+#include "shell/TCefApplication.h"
+#include "shell/TForm1.h"
+
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char **argv)
 {
+    // Unit initialisation: the application object and the proxy settings.
+    TCefApplication::prepareProcessEnvironment();
     QmApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillmere"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/quillmere.png")));
+    QApplication::setQuitOnLastWindowClosed(false);
+    ProxyData proxy;
+
+    // Qt's own French texts, so that standard buttons read "Oui" and "Non".
+    QTranslator qtFrench;
+    if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtFrench);
+
+    const DeploymentSettings settings = DeploymentSettings::loadDefault();
+    SetupGlobalCEFApp();
+    if (GlobalCEFApp->StartMainProcess()) {
+        QStringList args = QApplication::arguments();
+        args.removeFirst();
+        TForm1 form(settings, proxy, args);
+        Form1 = &form;
+        QObject::connect(&form, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+        if (form.Closing) {
+            form.close(); // a mandatory update ends the program before the window shows
+        } else {
+            form.show();
+            QApplication::exec();
+        }
+    }
+    DestroyGlobalCEFApp();
+    DeleteDirContents(QStringLiteral("cef/cache"));
     return 0;
 }

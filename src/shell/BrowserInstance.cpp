@@ -1,0 +1,344 @@
+#include "shell/BrowserInstance.h"
+
+#include "shell/TCEFWindowParent.h"
+#include "shell/TCefApplication.h"
+#include "shell/TChromium.h"
+
+#include <QAuthenticator>
+#include <QContextMenuEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QTimer>
+#include <QWebEngineCertificateError>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+
+namespace {
+int nextBrowserId = 1;
+
+int windowsVirtualKey(const QKeyEvent *e)
+{
+    const int k = e->key();
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+        return k;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return 0x70 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt: return 0x12;
+    case Qt::Key_Pause: return 0x13;
+    case Qt::Key_CapsLock: return 0x14;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Print: return 0x2C;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Meta: return 0x5B;
+    case Qt::Key_Menu: return 0x5D;
+    case Qt::Key_NumLock: return 0x90;
+    case Qt::Key_ScrollLock: return 0x91;
+    case Qt::Key_Semicolon: return 0xBA;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return 0xBB;
+    case Qt::Key_Comma: return 0xBC;
+    case Qt::Key_Minus: return 0xBD;
+    case Qt::Key_Period: return 0xBE;
+    case Qt::Key_Slash: return 0xBF;
+    case Qt::Key_QuoteLeft: return 0xC0;
+    case Qt::Key_BracketLeft: return 0xDB;
+    case Qt::Key_Backslash: return 0xDC;
+    case Qt::Key_BracketRight: return 0xDD;
+    case Qt::Key_Apostrophe: return 0xDE;
+    default: return 0;
+    }
+}
+
+quint32 modifiersOf(Qt::KeyboardModifiers m)
+{
+    quint32 flags = EVENTFLAG_NONE;
+    if (m & Qt::ShiftModifier)
+        flags |= EVENTFLAG_SHIFT_DOWN;
+    if (m & Qt::ControlModifier)
+        flags |= EVENTFLAG_CONTROL_DOWN;
+    if (m & Qt::AltModifier)
+        flags |= EVENTFLAG_ALT_DOWN;
+    return flags;
+}
+
+// The Windows key state bits of a mouse message's first parameter.
+quintptr mouseKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
+{
+    quintptr s = 0;
+    if (buttons & Qt::LeftButton) s |= 0x0001;
+    if (buttons & Qt::RightButton) s |= 0x0002;
+    if (mods & Qt::ShiftModifier) s |= 0x0004;
+    if (mods & Qt::ControlModifier) s |= 0x0008;
+    if (buttons & Qt::MiddleButton) s |= 0x0010;
+    if (buttons & Qt::BackButton) s |= 0x0020;
+    if (buttons & Qt::ForwardButton) s |= 0x0040;
+    return s;
+}
+
+quint32 buttonMessage(QEvent::Type type, Qt::MouseButton button)
+{
+    const int kind = type == QEvent::MouseButtonPress ? 0 : type == QEvent::MouseButtonRelease ? 1 : 2;
+    switch (button) {
+    case Qt::LeftButton: return WM_LBUTTONDOWN + kind;
+    case Qt::RightButton: return WM_RBUTTONDOWN + kind;
+    case Qt::MiddleButton: return WM_MBUTTONDOWN + kind;
+    case Qt::BackButton:
+    case Qt::ForwardButton: return WM_XBUTTONDOWN + kind;
+    default: return 0;
+    }
+}
+} // namespace
+
+BrowserView::BrowserView(BrowserInstance *instance, QWidget *parent) : QWebEngineView(parent), instance_(instance) {}
+
+void BrowserView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    TChromium *owner = instance_->owner();
+    if (owner->OnBeforeContextMenu) {
+        ICefFrame frame{true, QString(), url().toString()};
+        TCefMenuModel model(menu);
+        owner->OnBeforeContextMenu(owner, instance_, &frame, model);
+    }
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose, true);
+    menu->popup(event->globalPos());
+}
+
+BrowserInstance::BrowserInstance(TChromium *owner, TCEFWindowParent *host, QWebEngineProfile *profile, bool popup,
+                                 QWidget *popupWindow)
+    : QObject(owner), owner_(owner), id_(nextBrowserId++), popup_(popup), popupWindow_(popupWindow)
+{
+    view_ = new BrowserView(this, host);
+    page_ = new BrowserPage(profile, view_); // owned by the view, so it goes before the profile
+    view_->setPage(page_);
+    host->layout()->addWidget(view_);
+    host->afterPageKey = [this](QKeyEvent *e) { afterPageKey(e); };
+    view_->installEventFilter(this);
+    connect(view_, &QObject::destroyed, this, [this] { owner_->onInstanceGone(this); });
+    wirePage();
+}
+
+BrowserInstance::~BrowserInstance()
+{
+    if (view_)
+        disconnect(view_, nullptr, this, nullptr);
+    delete popupWindow_;
+}
+
+QWidget *BrowserInstance::Window() const
+{
+    if (popupWindow_)
+        return popupWindow_;
+    return view_ ? view_->window() : nullptr;
+}
+
+void BrowserInstance::ReloadIgnoreCache()
+{
+    if (page_)
+        page_->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+}
+
+void BrowserInstance::wirePage()
+{
+    BrowserPage *page = page_;
+    connect(page, &QWebEnginePage::loadProgress, this, [this](int p) {
+        if (owner_->OnLoadingProgressChange)
+            owner_->OnLoadingProgressChange(owner_, this, p / 100.0);
+    });
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        const ICefFrame frame{true, QString(), info.url().toString()};
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+            if (owner_->OnLoadEnd)
+                owner_->OnLoadEnd(owner_, this, &frame, 200);
+            return;
+        }
+        const bool failed = info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+                            || info.status() == QWebEngineLoadingInfo::LoadStoppedStatus;
+        // An HTTP error status still shows the server's page: it is not a load error.
+        if (failed && info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain && owner_->OnLoadError)
+            owner_->OnLoadError(owner_, this, &frame, info.errorCode(), info.errorString(), info.url().toString());
+    });
+    connect(page, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest &request) { owner_->onPopupRequested(this, request); });
+    connect(page, &QWebEnginePage::windowCloseRequested, this, [this] {
+        if (popup_ && popupWindow_)
+            popupWindow_->close();
+    });
+    connect(page, &QWebEnginePage::featurePermissionRequested, this,
+            [page](const QUrl &origin, QWebEnginePage::Feature f) {
+                const bool media = f == QWebEnginePage::MediaAudioCapture || f == QWebEnginePage::MediaVideoCapture
+                                   || f == QWebEnginePage::MediaAudioVideoCapture;
+                const bool allowed = media && GlobalCEFApp && GlobalCEFApp->EnableMediaStream;
+                page->setFeaturePermission(origin, f,
+                                           allowed ? QWebEnginePage::PermissionGrantedByUser
+                                                   : QWebEnginePage::PermissionDeniedByUser);
+            });
+    connect(page, &QWebEnginePage::authenticationRequired, this, [](const QUrl &url, QAuthenticator *auth) {
+        QString user, password;
+        if (GlobalCEFApp && GlobalCEFApp->credentialsFor(url, user, password)) {
+            auth->setUser(user);
+            auth->setPassword(password);
+        } else {
+            *auth = QAuthenticator(); // a null authenticator cancels; an untouched one loops
+        }
+    });
+    connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [](const QUrl &, QAuthenticator *auth, const QString &) { *auth = QAuthenticator(); });
+    connect(page, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError &error) {
+        QWebEngineCertificateError e = error;
+        if (e.isOverridable() && GlobalCEFApp && GlobalCEFApp->trustsChain(e.certificateChain(), e.url().host()))
+            e.acceptCertificate();
+        else
+            e.rejectCertificate();
+    });
+}
+
+void BrowserInstance::attachToPageWidget()
+{
+    if (!view_)
+        return;
+    QWidget *fp = view_->focusProxy();
+    if (fp && fp != pageWidget_) {
+        fp->installEventFilter(this);
+        pageWidget_ = fp;
+    }
+}
+
+TCefKeyEvent BrowserInstance::keyEventFrom(const QKeyEvent *e, bool press)
+{
+    TCefKeyEvent k;
+    k.kind = press ? KEYEVENT_RAWKEYDOWN : KEYEVENT_KEYUP;
+    k.modifiers = modifiersOf(e->modifiers());
+    k.windows_key_code = windowsVirtualKey(e);
+    k.native_key_code = int(e->nativeScanCode());
+    k.is_system_key = e->modifiers() & Qt::AltModifier;
+    k.character = e->text().isEmpty() ? 0 : e->text().at(0).unicode();
+    return k;
+}
+
+TMsg BrowserInstance::osMessageFrom(const QKeyEvent *e, bool press)
+{
+    TMsg m;
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    m.message = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    m.wParam = quintptr(windowsVirtualKey(e));
+    m.lParam = press ? 1 : qintptr(0xC0000001);
+    return m;
+}
+
+bool BrowserInstance::filterKey(QKeyEvent *e, bool press)
+{
+    if (!owner_->OnPreKeyEvent)
+        return false;
+    TCefKeyEvent k = keyEventFrom(e, press);
+    TMsg msg = osMessageFrom(e, press);
+    bool shortcut = false, handled = false;
+    owner_->OnPreKeyEvent(owner_, this, &k, &msg, shortcut, handled);
+    if (handled || !press || e->text().isEmpty())
+        return handled;
+    // A key that types a character also goes through as a character event.
+    k.kind = KEYEVENT_CHAR;
+    owner_->OnPreKeyEvent(owner_, this, &k, &msg, shortcut, handled);
+    return handled;
+}
+
+bool BrowserInstance::filterMouse(QEvent *ev)
+{
+    TMessage msg;
+    if (ev->type() == QEvent::Wheel) {
+        auto *w = static_cast<QWheelEvent *>(ev);
+        const int delta = w->angleDelta().y();
+        if (w->modifiers() & Qt::ControlModifier) {
+            // The engine would zoom behind the component's back; step it ourselves.
+            if (!popup_) {
+                if (delta > 0)
+                    owner_->IncZoomPct();
+                else if (delta < 0)
+                    owner_->DecZoomPct();
+            }
+            return true;
+        }
+        if (popup_ || !owner_->OnRenderCompMsg)
+            return false;
+        msg.Msg = WM_MOUSEWHEEL;
+        msg.WParam = (quintptr(quint16(qint16(delta))) << 16) | mouseKeyState(w->buttons(), w->modifiers());
+        const QPointF g = w->globalPosition();
+        msg.LParam = MakeLParam(int(g.x()), int(g.y()));
+    } else {
+        if (popup_ || !owner_->OnRenderCompMsg)
+            return false;
+        auto *m = static_cast<QMouseEvent *>(ev);
+        msg.Msg = buttonMessage(ev->type(), m->button());
+        if (msg.Msg == 0)
+            return false;
+        msg.WParam = mouseKeyState(m->buttons(), m->modifiers());
+        msg.LParam = MakeLParam(int(m->position().x()), int(m->position().y()));
+    }
+    bool handled = false;
+    owner_->OnRenderCompMsg(owner_, msg, handled);
+    return handled;
+}
+
+bool BrowserInstance::eventFilter(QObject *watched, QEvent *ev)
+{
+    if (watched == view_) {
+        // The page widget appears late and is replaced on cross-site navigation.
+        if (ev->type() == QEvent::ChildAdded || ev->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this] { attachToPageWidget(); });
+        return false;
+    }
+    if (watched != pageWidget_)
+        return false;
+    switch (ev->type()) {
+    case QEvent::ShortcutOverride:
+        // The page and the pre-key filter come before the window's shortcuts.
+        ev->accept();
+        return true;
+    case QEvent::KeyPress:
+        return filterKey(static_cast<QKeyEvent *>(ev), true);
+    case QEvent::KeyRelease:
+        return filterKey(static_cast<QKeyEvent *>(ev), false);
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        return filterMouse(ev);
+    default:
+        return false;
+    }
+}
+
+void BrowserInstance::afterPageKey(QKeyEvent *e)
+{
+    if (!owner_->OnKeyEvent)
+        return;
+    const bool press = e->type() == QEvent::KeyPress;
+    const TCefKeyEvent k = keyEventFrom(e, press);
+    TMsg msg = osMessageFrom(e, press);
+    bool handled = false;
+    owner_->OnKeyEvent(owner_, this, &k, &msg, handled);
+}

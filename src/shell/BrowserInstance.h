@@ -1,0 +1,73 @@
+#pragma once
+// One live browser of a TChromium: its view, its page and its input tap. The
+// component's own browser lives in the component's host; a pop-up lives in a
+// window of its own. Private to the browser component.
+#include "shell/CefTypes.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+class TChromium;
+class TCEFWindowParent;
+class QWebEngineProfile;
+class BrowserInstance;
+
+class BrowserPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    using QWebEnginePage::QWebEnginePage;
+};
+
+class BrowserView : public QWebEngineView {
+    Q_OBJECT
+public:
+    BrowserView(BrowserInstance *instance, QWidget *parent);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    BrowserInstance *instance_;
+};
+
+class BrowserInstance : public QObject, public ICefBrowser {
+    Q_OBJECT
+public:
+    BrowserInstance(TChromium *owner, TCEFWindowParent *host, QWebEngineProfile *profile, bool popup,
+                    QWidget *popupWindow);
+    ~BrowserInstance() override;
+
+    int Identifier() const override { return id_; }
+    bool IsPopup() const override { return popup_; }
+    void ReloadIgnoreCache() override;
+    QWidget *Window() const override;
+
+    BrowserPage *page() const { return page_; }
+    BrowserView *view() const { return view_; }
+    TChromium *owner() const { return owner_; }
+    bool alive() const { return !view_.isNull(); }
+    QWidget *popupWindow() const { return popupWindow_; }
+
+    static TCefKeyEvent keyEventFrom(const QKeyEvent *e, bool press);
+    static TMsg osMessageFrom(const QKeyEvent *e, bool press);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void wirePage();
+    void attachToPageWidget();
+    bool filterKey(QKeyEvent *e, bool press);
+    bool filterMouse(QEvent *e);
+    void afterPageKey(QKeyEvent *e);
+
+    TChromium *owner_;
+    int id_;
+    bool popup_;
+    QPointer<QWidget> popupWindow_;
+    QPointer<BrowserView> view_;
+    QPointer<BrowserPage> page_;
+    QPointer<QWidget> pageWidget_;
+};

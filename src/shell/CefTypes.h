@@ -1,0 +1,147 @@
+#pragma once
+// The types that the browser component hands to the program's handlers: key
+// events with Windows virtual key codes, window messages with Windows message
+// numbers, close actions, pop-up dispositions, context-menu models and
+// download items. They keep the program's handlers independent of the engine.
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QWidget;
+class TChromium;
+
+enum class TCefCloseBrowserAction { cbaClose, cbaDelay, cbaCancel };
+
+enum TCefWindowOpenDisposition {
+    WOD_UNKNOWN = 0,
+    WOD_CURRENT_TAB,
+    WOD_SINGLETON_TAB,
+    WOD_NEW_FOREGROUND_TAB,
+    WOD_NEW_BACKGROUND_TAB,
+    WOD_NEW_POPUP,
+    WOD_NEW_WINDOW,
+    WOD_SAVE_TO_DISK,
+    WOD_OFF_THE_RECORD,
+    WOD_IGNORE_ACTION
+};
+
+enum TCefKeyEventType { KEYEVENT_RAWKEYDOWN = 0, KEYEVENT_KEYDOWN, KEYEVENT_KEYUP, KEYEVENT_CHAR };
+
+// Modifier flags of a key event.
+enum : quint32 { EVENTFLAG_NONE = 0, EVENTFLAG_SHIFT_DOWN = 1 << 1, EVENTFLAG_CONTROL_DOWN = 1 << 2, EVENTFLAG_ALT_DOWN = 1 << 3 };
+
+struct TCefKeyEvent {
+    TCefKeyEventType kind = KEYEVENT_RAWKEYDOWN;
+    quint32 modifiers = EVENTFLAG_NONE;
+    int windows_key_code = 0;
+    int native_key_code = 0;
+    bool is_system_key = false;
+    char16_t character = 0;
+};
+
+// Windows message numbers the handlers look at.
+enum : quint32 {
+    WM_KEYDOWN = 0x0100,
+    WM_KEYUP = 0x0101,
+    WM_SYSKEYDOWN = 0x0104,
+    WM_SYSKEYUP = 0x0105,
+    WM_MOUSEMOVE = 0x0200,
+    WM_LBUTTONDOWN = 0x0201,
+    WM_LBUTTONUP = 0x0202,
+    WM_LBUTTONDBLCLK = 0x0203,
+    WM_RBUTTONDOWN = 0x0204,
+    WM_RBUTTONUP = 0x0205,
+    WM_RBUTTONDBLCLK = 0x0206,
+    WM_MBUTTONDOWN = 0x0207,
+    WM_MBUTTONUP = 0x0208,
+    WM_MBUTTONDBLCLK = 0x0209,
+    WM_MOUSEWHEEL = 0x020A,
+    WM_XBUTTONDOWN = 0x020B,
+    WM_XBUTTONUP = 0x020C,
+    WM_XBUTTONDBLCLK = 0x020D
+};
+
+// The operating system's message of a key event.
+struct TMsg {
+    quint32 message = 0;
+    quintptr wParam = 0;
+    qintptr lParam = 0;
+};
+
+// A window message of the page widget (mouse and wheel).
+struct TMessage {
+    quint32 Msg = 0;
+    quintptr WParam = 0;
+    qintptr LParam = 0;
+    qintptr Result = 0;
+};
+
+inline quint16 LoWord(quintptr v) { return quint16(v & 0xFFFF); }
+inline quint16 HiWord(quintptr v) { return quint16((v >> 16) & 0xFFFF); }
+inline qintptr MakeLParam(int lo, int hi) { return qintptr((quint32(quint16(lo))) | (quint32(quint16(hi)) << 16)); }
+
+// One browser: the component's own, or a pop-up window it opened.
+class ICefBrowser {
+public:
+    virtual ~ICefBrowser() = default;
+    virtual int Identifier() const = 0;
+    virtual bool IsPopup() const = 0;
+    virtual void ReloadIgnoreCache() = 0;
+    // The top-level window that shows this browser.
+    virtual QWidget *Window() const = 0;
+};
+
+// A frame of a page. The engine reports only the main frame.
+struct ICefFrame {
+    bool IsMain = true;
+    QString Name;
+    QString Url;
+};
+
+// The menu about to be shown; clearing it shows no menu.
+class TCefMenuModel {
+public:
+    explicit TCefMenuModel(QMenu *menu) : menu_(menu) {}
+    void Clear();
+    int GetCount() const;
+
+private:
+    QMenu *menu_;
+};
+
+struct TCefPopupFeatures {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class ICefDownloadItem {
+public:
+    virtual ~ICefDownloadItem() = default;
+    virtual quint32 GetId() const = 0;
+    virtual bool IsValid() const = 0;
+    virtual bool IsInProgress() const = 0;
+    virtual bool IsComplete() const = 0;
+    virtual bool IsCanceled() const = 0;
+    // Failed: the transfer broke off or the file could not be written.
+    virtual bool IsInterrupted() const = 0;
+    // Share done in percent; -1 while the total size is not known.
+    virtual int GetPercentComplete() const = 0;
+    virtual qint64 GetReceivedBytes() const = 0;
+    virtual qint64 GetTotalBytes() const = 0;
+    virtual QString GetFullPath() const = 0;
+    virtual QString GetURL() const = 0;
+};
+
+// Lets a download go on to a target path (or not, when never called).
+class ICefBeforeDownloadCallback {
+public:
+    virtual ~ICefBeforeDownloadCallback() = default;
+    virtual void Cont(const QString &downloadPath, bool showDialog) = 0;
+};
+
+class ICefDownloadItemCallback {
+public:
+    virtual ~ICefDownloadItemCallback() = default;
+    virtual void Cancel() = 0;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// The browser run time: one per process. It holds the run-time settings, the
+// shared off-the-record profile of the three browsers (no cache or cookie
+// survives the process), the page globals window.Browser and
+// window.Coursename, and the answers to the content server's authentication
+// and certificate questions.
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+class QWebEngineProfile;
+class TChromium;
+
+class TCefApplication : public QObject {
+    Q_OBJECT
+public:
+    // Settings given before StartMainProcess.
+    bool DeleteCache = true;
+    bool DeleteCookies = true;
+    bool FlashEnabled = true; // accepted for compatibility; the engine has no plug-in to run
+    QString DefaultEncoding = QStringLiteral("UTF8");
+    bool EnableMediaStream = true;
+    bool OsmodalLoop = false; // kept for the window; nothing in the engine needs it
+
+    TCefApplication();
+    ~TCefApplication() override;
+
+    // Sets what Chromium needs from the environment; call before the
+    // application object exists.
+    static void prepareProcessEnvironment();
+
+    // Initialises the run time in this process. Qt WebEngine runs its helper
+    // processes from its own executable, so this process is always the main one.
+    bool StartMainProcess();
+    bool initialized() const { return profile_ != nullptr; }
+
+    QWebEngineProfile *profile() const { return profile_; }
+
+    // The course name pages see in window.Coursename (new pages and frames).
+    void setCourseName(const QString &name);
+    QString courseName() const { return courseName_; }
+
+    // The content server's own origin and credentials: only a challenge from that
+    // exact https origin (host and port) is answered.
+    void setServerCredentials(const QUrl &origin, const QString &user, const QString &password);
+    bool credentialsFor(const QUrl &challengeUrl, QString &user, QString &password) const;
+
+    // Extra certificate authorities (PEM) trusted for the given hosts only.
+    void setExtraAuthorities(const QString &caFile, const QStringList &hosts);
+    bool trustsChain(const QList<QSslCertificate> &chain, const QString &host) const;
+
+    // Browsers register themselves so that profile-wide events (downloads) reach them.
+    void registerBrowser(TChromium *browser);
+    void unregisterBrowser(TChromium *browser);
+    const QList<TChromium *> &browsers() const { return browsers_; }
+
+private:
+    void installGlobalsScript();
+    void clearSessionData();
+
+    QWebEngineProfile *profile_ = nullptr;
+    QString courseName_;
+    QUrl serverOrigin_;
+    QString serverUser_, serverPassword_;
+    QList<QSslCertificate> extraCas_;
+    QStringList trustedHosts_;
+    QList<TChromium *> browsers_;
+};
+
+extern TCefApplication *GlobalCEFApp;
+
+// Creates GlobalCEFApp with the program's settings.
+void SetupGlobalCEFApp();
+// Frees GlobalCEFApp, shutting the run time down.
+void DestroyGlobalCEFApp();

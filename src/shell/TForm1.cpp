@@ -1,0 +1,133 @@
+// Start-up and shutdown of the main window.
+#include "shell/TForm1.h"
+
+#include "shell/Dialogs.h"
+#include "shell/ErrorReport.h"
+#include "shell/TChromium.h"
+#include "shell/TCefApplication.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+TForm1 *Form1 = nullptr;
+bool TForm1::FormClosed = false;
+
+TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStringList &args, QWidget *parent)
+    : QWidget(parent), settings_(settings), ProxyData_(proxy), args_(args)
+{
+    setupUi(this);
+    Splitter1->setControl(TreeView1);
+    for (QWidget *w : {static_cast<QWidget *>(ButtonGlossaire), static_cast<QWidget *>(Buttonsyllabus),
+                       static_cast<QWidget *>(editsearch), static_cast<QWidget *>(butsearch)})
+        w->raise(); // they stand over the tab row
+
+    BrowserCours = new TChromium(this);
+    BrowserExam = new TChromium(this);
+    BrowserAutres = new TChromium(this);
+
+    auto makeTimer = [this](int interval, bool on) {
+        auto *t = new QTimer(this);
+        t->setInterval(interval);
+        if (on)
+            t->start();
+        return t;
+    };
+    TimerCours = makeTimer(1000, false);
+    TimerExam = makeTimer(1000, true);
+    TimerAutres = makeTimer(1000, false);
+    timerchargeAuto = makeTimer(settings_.CourseLoadDelayMs, true);
+
+    logger_.setStatusSink([this](const QString &action) {
+        ActionEnCours->setText(action);
+        ActionEnCours->repaint(); // visible even while the caller blocks the main thread
+    });
+
+    setTabVisible(TabProxy, false);
+    PageControl->setCurrentWidget(parametres);
+    Label1->setText(settings_.PublisherAddress);
+
+    connectControls();
+    guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormCreate()
+{
+    LogStart();
+    if (!settings_.problems.isEmpty())
+        dialogs().showMessage(QStringLiteral("Paramètres de déploiement incorrects :\n") +
+                              settings_.problems.join(u'\n'));
+    CloseAllowed = false;
+    FormClosed = false;
+    Label3->setText(Label3->text() + u' ' + ProgramVersion);
+    RelPath.clear();
+    CatalogueBase = CatalogueBase + RelPath;
+    BrowserExam->DefaultUrl.clear(); // the exam browser starts with no page at all
+}
+
+bool TForm1::anyBrowserAlive() const
+{
+    return BrowserCours->BrowserId() != 0 || BrowserExam->BrowserId() != 0 || BrowserAutres->BrowserId() != 0;
+}
+
+void TForm1::FormCloseQuery(bool &CanClose)
+{
+    if (!Closing) {
+        const bool yes = dialogs().askYesNo(
+            QStringLiteral("Question"),
+            QStringLiteral("Voulez-vous quitter Quillmere ?\r Si vous passez un QCM, toutes les informations "
+                           "saisies seront perdues"));
+        if (!yes) {
+            CanClose = false;
+            return;
+        }
+    }
+    const bool firstConfirmation = !Closing;
+    Closing = true;
+    if (CloseAllowed || !anyBrowserAlive())
+        return;
+    // The run time must not go down while a browser lives: refuse this request
+    // and close again once the browsers are gone (their before-close handlers
+    // set CloseAllowed and ask again).
+    CanClose = false;
+    if (!firstConfirmation)
+        return;
+    if (BrowserExam->BrowserId() != 0)
+        BrowserExam->CloseBrowser(true);
+    else
+        DestroyNotice();
+    QTimer::singleShot(5000, this, [this] {
+        if (!FormClosed) {
+            CloseAllowed = true; // a browser that never answers must not keep the program open
+            close();
+        }
+    });
+}
+
+void TForm1::FormClose()
+{
+    if (FormClosed)
+        return;
+    LogEvent(QStringLiteral("Fermeture"), QString());
+    LignesSommaire.reset();
+    ListeSlides.reset();
+    FormClosed = true;
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    guarded([&] { FormCloseQuery(canClose); });
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    guarded([this] { FormClose(); });
+    event->accept();
+    emit closed();
+}

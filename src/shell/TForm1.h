@@ -1,0 +1,200 @@
+#pragma once
+// The main window: its methods are the handlers of its controls and browsers.
+// They are defined in the folder of the subsystem they belong to (catalogue
+// and loading in course/, navigation in viewer/, pages in pages/, log and
+// preferences in settings/); the layout comes from resources/TForm1.ui.
+#include "common/DeploymentSettings.h"
+#include "common/ProxyData.h"
+#include "course/CourseState.h"
+#include "settings/Log.h"
+#include "shell/CefTypes.h"
+#include "ui_TForm1.h"
+
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class TChromium;
+class ContentServer;
+class UserPrefs;
+
+// The program's version, shown in the window and compared by the update check.
+inline const QString ProgramVersion = QStringLiteral("4.5.0");
+
+// Private window messages posted by the browser handlers.
+enum : int { WM_AFTER_CREATED_NOTICE = 0x8A03, WM_DESTROY_NOTICE = 0x8A06 };
+
+class TForm1 : public QWidget, public Ui::TForm1, public CourseState {
+    Q_OBJECT
+public:
+    // args: the command line without the program's name.
+    TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStringList &args, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    TChromium *BrowserCours = nullptr;
+    TChromium *BrowserExam = nullptr;
+    TChromium *BrowserAutres = nullptr;
+
+    QTimer *TimerCours = nullptr;
+    QTimer *TimerExam = nullptr;
+    QTimer *TimerAutres = nullptr;
+    QTimer *timerchargeAuto = nullptr;
+
+    bool Closing = false;
+    bool CloseAllowed = false;
+
+    Logger &log() { return logger_; }
+    const DeploymentSettings &settings() const { return settings_; }
+    ProxyData &proxyData() { return ProxyData_; }
+
+    // ---- start-up and shutdown ----
+    void FormCreate();
+    void FormCloseQuery(bool &CanClose);
+    void FormClose();
+    static bool FormClosed;
+
+    // ---- main window and browser hosting ----
+    void FormShow();
+    void FormResize();
+    void TimerCoursTimer();
+    void TimerExamTimer();
+    void TimerAutresTimer();
+    void BrowserExamBeforeClose(TChromium *Sender, ICefBrowser *browser);
+    void BrowserAutresBeforeClose(TChromium *Sender, ICefBrowser *browser);
+    void BrowserCoursClose(TChromium *Sender, ICefBrowser *browser, TCefCloseBrowserAction &action);
+    void BrowserExamClose(TChromium *Sender, ICefBrowser *browser, TCefCloseBrowserAction &action);
+    void BrowserAutresClose(TChromium *Sender, ICefBrowser *browser, TCefCloseBrowserAction &action);
+    void BrowserLoadingProgressChange(TChromium *Sender, ICefBrowser *browser, double progress);
+    void BrowserCoursBeforePopup(TChromium *Sender, ICefBrowser *browser, const ICefFrame *frame,
+                                 const QString &targetUrl, const QString &targetFrameName,
+                                 TCefWindowOpenDisposition targetDisposition, bool userGesture,
+                                 const TCefPopupFeatures &popupFeatures, bool &noJavascriptAccess, bool &Result);
+    void BrowserCoursBeforeContextMenu(TChromium *Sender, ICefBrowser *browser, const ICefFrame *frame,
+                                       TCefMenuModel &model);
+    void AfterCreatedNotice();
+    void DestroyNotice();
+    void SetTitle(const QString &course);
+
+    // ---- log ----
+    void LogStart();
+    void LogEvent(const QString &action, const QString &detail);
+    void flogClick();
+
+    // ---- content server access ----
+    void makeurl();
+    QString DecipherSetting(const QString &hex) const;
+    QString MakeServerUrl(const QString &path) const;
+    bool httpgettext2(const QString &path, QStringList &lines, bool silent);
+    bool RemoteFileExists(const QString &path);
+    bool ReadRemoteTextFile(const QString &path, QStringList &lines);
+
+    // ---- catalogue ----
+    void LoadGlobalParametres2(const QString &base);
+    QString GetCoursPath2(const QString &base, const QString &course);
+    QString GetCoursParam(const QString &course, const QString &key);
+    void ChargerCeCoursClick();
+    void ListeDesCoursDblClick();
+    void RetourClick();
+
+    // ---- course settings, slide list, summary and links ----
+    bool chargerini(const QString &course);
+    void chargerlisteslides();
+    bool ChargerSommaire(const QString &url);
+    bool ChargerSommaireliens(const QString &url);
+
+    // ---- course loading ----
+    void timerchargeAutoTimer();
+    bool ChargerUnCours(const QString &course);
+    void ApplyZoomPct(double target);
+
+    // ---- slide display and navigation ----
+    void AfficheImage(qint32 N);
+    QString GetURLListeSlides(qint32 N) const;
+    void ScrollBar1Change();
+    void updateTreeView();
+    void EnterNumDiapoChange();
+    void EnterNumDiapoKeyPress(QChar &key);
+    void TreeView1Change(QTreeWidgetItem *node);
+    void bleftClick();
+    void rightClick();
+    void ChromiumProtect_OnRenderCompMsg(TChromium *Sender, TMessage &Message, bool &Handled);
+    void BrowserCoursPreKeyEvent(TChromium *Sender, ICefBrowser *browser, const TCefKeyEvent *event, TMsg *osEvent,
+                                 bool &isKeyboardShortcut, bool &Result);
+    void BrowserKeyEvent(TChromium *Sender, ICefBrowser *browser, const TCefKeyEvent *event, TMsg *osEvent,
+                         bool &Result);
+    // Sets the scroll bar's range and position in one operation, as the course load does.
+    void SetScrollBarParams(qint32 position, qint32 min, qint32 max, qint32 pageSize);
+    // A slide move requested from a browser event, made on the main thread with the
+    // position read when the move is made.
+    void QueueSlideMove(int delta);
+
+    // ---- zoom, find and side pages ----
+    void ZOOMINClick();
+    void ZOOMOUTClick();
+    void BrowserCoursZoomPctAvailable(TChromium *Sender, double zoomPct);
+    void butsearchClick();
+    void editsearchEnter();
+    void editsearchKeyPress(QChar &key);
+    void BrowserCoursFindResult(TChromium *Sender, ICefBrowser *browser, int identifier, int count,
+                                int activeMatchOrdinal, bool finalUpdate);
+    void ButtonGlossaireClick();
+    void ButtonSyllabusClick();
+    void Image2Click();
+    TChromium *ActiveTabBrowser() const;
+
+    // ---- exam and resource pages, downloads ----
+    void BrowserExamAfterCreated(TChromium *Sender, ICefBrowser *browser);
+    void BrowserExamBeforeContextMenu(TChromium *Sender, ICefBrowser *browser, const ICefFrame *frame,
+                                      TCefMenuModel &model);
+    void BrowserExamLoadError(TChromium *Sender, ICefBrowser *browser, const ICefFrame *frame, int errorCode,
+                              const QString &errorText, const QString &failedUrl);
+    void BrowserExamPreKeyEvent(TChromium *Sender, ICefBrowser *browser, const TCefKeyEvent *event, TMsg *osEvent,
+                                bool &isKeyboardShortcut, bool &Result);
+    void BrowserBeforeDownload(TChromium *Sender, ICefBrowser *browser, ICefDownloadItem *downloadItem,
+                               const QString &suggestedName, ICefBeforeDownloadCallback *callback);
+    void BrowserDownloadUpdated(TChromium *Sender, ICefBrowser *browser, ICefDownloadItem *downloadItem,
+                                ICefDownloadItemCallback *callback);
+    void ButcanceldownloadClick();
+
+    // ---- preferences, proxy, update ----
+    void SaveUserPrefs();
+    void ChargerPrefUser(const QString &CourseName);
+    void runproxyClick();
+    void BokproxyClick();
+    void BcancelPClick();
+    void setProxyData();
+    void VerifieMiseAJour();
+    bool httpgettext(const QString &url, QStringList &lines);
+
+signals:
+    // The window has closed for good (the quit question answered, FormClose done).
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void connectControls();
+    void installBrowserHandlers();
+    // Each subsystem's controls and browser events, wired in one place.
+    void connectSubsystems();
+    void installSubsystemBrowserHandlers();
+    // Events of controls that the subsystems watch (focus in and out of the edit boxes).
+    bool filterSubsystemEvent(QObject *watched, QEvent *event);
+    void setTabVisible(QWidget *tab, bool visible);
+    bool anyBrowserAlive() const;
+
+    DeploymentSettings settings_;
+    ProxyData &ProxyData_;
+    QStringList args_;
+    Logger logger_;
+    bool shownOnce_ = false;
+};
+
+extern TForm1 *Form1;
