@@ -138,7 +138,10 @@ BrowserInstance::BrowserInstance(TChromium *owner, TCEFWindowParent *host, QWebE
     host->layout()->addWidget(view_);
     host->afterPageKey = [this](QKeyEvent *e) { afterPageKey(e); };
     view_->installEventFilter(this);
-    connect(view_, &QObject::destroyed, this, [this] { owner_->onInstanceGone(this); });
+    connect(view_, &QObject::destroyed, this, [this] {
+        gone_ = true;
+        owner_->onInstanceGone(this);
+    });
     wirePage();
 }
 

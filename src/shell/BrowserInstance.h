@@ -47,7 +47,7 @@ public:
     BrowserPage *page() const { return page_; }
     BrowserView *view() const { return view_; }
     TChromium *owner() const { return owner_; }
-    bool alive() const { return !view_.isNull(); }
+    bool alive() const { return !gone_ && !view_.isNull(); }
     QWidget *popupWindow() const { return popupWindow_; }
 
     static TCefKeyEvent keyEventFrom(const QKeyEvent *e, bool press);
@@ -70,4 +70,5 @@ private:
     QPointer<BrowserView> view_;
     QPointer<BrowserPage> page_;
     QPointer<QWidget> pageWidget_;
+    bool gone_ = false;
 };

@@ -302,9 +302,6 @@ void TChromium::Find(int identifier, const QString &text, bool forward, bool mat
 {
     if (!main_ || !main_->alive())
         return;
-    QWebEnginePage *page = main_->page();
-    if (!findNext)
-        page->findText(QString()); // the same text again would mean "next match"
     QWebEnginePage::FindFlags flags;
     if (!forward)
         flags |= QWebEnginePage::FindBackward;
@@ -312,12 +309,25 @@ void TChromium::Find(int identifier, const QString &text, bool forward, bool mat
         flags |= QWebEnginePage::FindCaseSensitively;
     pendingFinds_.append(identifier);
     QPointer<BrowserInstance> instance = main_;
-    page->findText(text, flags, [this, identifier, instance](const QWebEngineFindTextResult &r) {
-        if (!pendingFinds_.removeOne(identifier) || !instance)
+    auto search = [this, identifier, instance, text, flags] {
+        if (!instance || !instance->alive())
             return;
-        if (OnFindResult)
-            OnFindResult(this, instance, identifier, r.numberOfMatches(), r.activeMatch(), true);
-    });
+        instance->page()->findText(text, flags, [this, identifier, instance](const QWebEngineFindTextResult &r) {
+            if (!pendingFinds_.removeOne(identifier) || !instance)
+                return;
+            if (OnFindResult)
+                OnFindResult(this, instance, identifier, r.numberOfMatches(), r.activeMatch(), true);
+        });
+    };
+    if (findNext) {
+        search();
+        return;
+    }
+    // A new search starts from the top: end the session (the same text again
+    // would mean "next match") and drop the selection it left.
+    main_->page()->findText(QString());
+    main_->page()->runJavaScript(QStringLiteral("window.getSelection().removeAllRanges()"),
+                                 [search](const QVariant &) { search(); });
 }
 
 void TChromium::StopFinding(bool)

@@ -1,5 +1,7 @@
 #include "QmTest.h"
 
+#include "shell/TCefApplication.h"
+
 #include <unistd.h>
 
 namespace qmtest {
@@ -17,6 +19,11 @@ void prepareEnvironment()
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void shutdown()
+{
+    DestroyGlobalCEFApp();
 }
 
 } // namespace qmtest

@@ -7,6 +7,8 @@
 namespace qmtest {
 // Sandbox off as root, GPU off, no DNS but loopback names, OpenGL contexts shared.
 void prepareEnvironment();
+// Shuts the browser run time down (pages and profile) while the application object lives.
+void shutdown();
 } // namespace qmtest
 
 #define QM_TEST_MAIN(TestClass)                                                                                    \
@@ -16,5 +18,7 @@ void prepareEnvironment();
         QApplication app(argc, argv);                                                                              \
         TestClass tc;                                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                                      \
+        const int rc = QTest::qExec(&tc, argc, argv);                                                              \
+        qmtest::shutdown();                                                                                        \
+        return rc;                                                                                                 \
     }
