@@ -30,6 +30,11 @@ public:
         saved_.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
         qputenv(name, value);
     }
+    void unset(const char *name)
+    {
+        saved_.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qunsetenv(name);
+    }
     ~EnvironmentGuard()
     {
         for (auto it = saved_.crbegin(); it != saved_.crend(); ++it) {
@@ -143,7 +148,8 @@ private slots:
         QTest::newRow("body Not Found with 200 OK") << "/notfound200.txt" << u << p << true << 200 << "OK" << QByteArray("Not Found\n") << 0LL << "";
         QTest::newRow("answer after the time-out") << "/slow.txt" << u << p << false << 0 << "" << none << 0LL << "curl error 28";
         QTest::newRow("trickle past the time-out") << "/trickle.txt" << u << p << false << 200 << "OK" << none << 20LL << "curl error 28";
-        QTest::newRow("3 MB with Content-Length") << "/big.txt" << u << p << false << 200 << "OK" << none << kCap << "larger than";
+        // The announced length alone stops it: nothing of the body is taken.
+        QTest::newRow("3 MB with Content-Length") << "/big.txt" << u << p << false << 200 << "OK" << none << 0LL << "larger than";
         QTest::newRow("3 MB chunked") << "/chunked-big.txt" << u << p << false << 200 << "OK" << none << kCap << "larger than";
         QTest::newRow("truncated body") << "/truncated.txt" << u << p << false << 200 << "OK" << none << 5LL << "curl error 18";
     }
@@ -280,7 +286,7 @@ private slots:
         for (const char *name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "http_proxy"})
             env.set(name, proxy_.proxyUrl().toLatin1());
         for (const char *name : {"no_proxy", "NO_PROXY"})
-            env.set(name, "*");
+            env.unset(name);
 
         HttpClient client(options());
         const QString url = server_.url(QStringLiteral("/ok.txt"), QStringLiteral("content.localhost"));
@@ -291,6 +297,9 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(proxyCount("tcp_connections"), 0);
 
+        // From here on the environment says "no proxy for anything": the program's proxy still counts.
+        for (const char *name : {"no_proxy", "NO_PROXY"})
+            env.set(name, "*");
         r = client.get(url, proxyData(), kUser, kPassword);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(proxyCount("tunnels"), 1);
