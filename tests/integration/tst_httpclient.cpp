@@ -3,6 +3,7 @@
 #include "FixtureServer.h"
 #include "course/HttpClient.h"
 
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -145,6 +146,9 @@ private slots:
         QTest::newRow("public without credentials") << "/public.txt" << "" << "" << true << 200 << "OK" << QByteArray("no auth needed\n") << 0LL << "";
         QTest::newRow("404 OK") << "/404ok.txt" << u << p << false << 404 << "OK" << none << 100LL << "404";
         QTest::newRow("404 Not Found") << "/missing.txt" << u << p << false << 404 << "Not Found" << none << 100LL << "";
+        QTest::newRow("double slash after the host") << "//ok.txt" << u << p << true << 200 << "OK" << QByteArray("hello\n") << 0LL << "";
+        QTest::newRow("encoded dot-dot stays inside the root")
+            << "/%2e%2e/" + QFileInfo(site_.path()).fileName() + "/ok.txt" << u << p << false << 404 << "Not Found" << none << 100LL << "";
         QTest::newRow("body Not Found with 200 OK") << "/notfound200.txt" << u << p << true << 200 << "OK" << QByteArray("Not Found\n") << 0LL << "";
         QTest::newRow("answer after the time-out") << "/slow.txt" << u << p << false << 0 << "" << none << 0LL << "curl error 28";
         QTest::newRow("trickle past the time-out") << "/trickle.txt" << u << p << false << 200 << "OK" << none << 20LL << "curl error 28";
@@ -184,6 +188,20 @@ private slots:
         }
         if (path == QStringLiteral("/moved.txt"))
             QCOMPARE(server_.pathCount(QStringLiteral("/ok.txt")), redirectTargetBefore);
+    }
+
+    void fixtureRulesChangeAtRunTime()
+    {
+        QVERIFY2(server_.setRule(QStringLiteral("/runtime.txt"), rule({{"reason", "Changed"}, {"body", "v2\n"}})),
+                 qPrintable(server_.errorString()));
+        HttpClient client(options());
+        HttpResult r = client.get(server_.url(QStringLiteral("/runtime.txt")), ProxyData(), kUser, kPassword);
+        QCOMPARE(r.reason, QStringLiteral("Changed"));
+        QCOMPARE(server_.requestLog().constLast(), QStringLiteral("GET /runtime.txt 200"));
+
+        QVERIFY(server_.setRule(QStringLiteral("/runtime.txt"), QJsonObject()));
+        r = client.get(server_.url(QStringLiteral("/runtime.txt")), ProxyData(), kUser, kPassword);
+        QCOMPARE(r.status, 404);
     }
 
     void tls_data()
