@@ -1,0 +1,315 @@
+#include "course/HttpClient.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr const char *kSystemBundleFallback = "/etc/ssl/certs/ca-certificates.crt";
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// What one transfer collects through libcurl's callbacks.
+struct Transfer {
+    int status = 0;
+    std::string reason;
+    QByteArray body;
+    qint64 maxBody = 0;
+    bool bodyTooLarge = false;
+};
+
+size_t onHeader(char *data, size_t size, size_t count, void *userData)
+{
+    auto *t = static_cast<Transfer *>(userData);
+    const size_t n = size * count;
+    std::string line(data, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    // Interim answers (103, 100) come first: only the last status line counts.
+    if (line.rfind("HTTP/", 0) == 0) {
+        t->status = 0;
+        t->reason.clear();
+        const size_t a = line.find(' ');
+        if (a != std::string::npos) {
+            t->status = std::atoi(line.c_str() + a + 1);
+            const size_t b = line.find(' ', a + 1);
+            if (b != std::string::npos)
+                t->reason = line.substr(b + 1);
+        }
+    }
+    return n;
+}
+
+size_t onBody(char *data, size_t size, size_t count, void *userData)
+{
+    auto *t = static_cast<Transfer *>(userData);
+    const size_t n = size * count;
+    // MAXFILESIZE only sees a Content-Length; a chunked body must be stopped here.
+    if (t->body.size() + qint64(n) > t->maxBody) {
+        t->bodyTooLarge = true;
+        return 0;
+    }
+    t->body.append(data, qsizetype(n));
+    return n;
+}
+
+QByteArray readWholeFile(const QString &path, bool *ok)
+{
+    QFile f(path);
+    *ok = f.open(QIODevice::ReadOnly);
+    return *ok ? f.readAll() : QByteArray();
+}
+
+// The proxy field must name a host and nothing else: a scheme, a port or user
+// information written into it would silently change where and how we connect.
+QByteArray proxyHostForCurl(const QString &host)
+{
+    static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.\\-_]*[A-Za-z0-9])?$"));
+    QString h = host.trimmed();
+    if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
+        h = h.mid(1, h.size() - 2);
+    QHostAddress address;
+    if (address.setAddress(h)) {
+        if (address.protocol() == QAbstractSocket::IPv6Protocol)
+            return "[" + h.toLatin1() + "]";
+        return h.toLatin1();
+    }
+    if (hostName.match(h).hasMatch())
+        return h.toLatin1();
+    return QByteArray();
+}
+
+QString urlForMessages(const QString &url)
+{
+    const QUrl u(url);
+    if (!u.isValid())
+        return QStringLiteral("(invalid address)");
+    return u.toDisplayString(QUrl::RemoveUserInfo);
+}
+
+QString withoutSecrets(QString text, const QStringList &secrets)
+{
+    for (const QString &s : secrets)
+        if (!s.isEmpty())
+            text.replace(s, QStringLiteral("***"));
+    return text;
+}
+
+} // namespace
+
+struct HttpClient::Impl {
+    HttpOptions options;
+    CURLSH *share = nullptr;
+    std::mutex locks[CURL_LOCK_DATA_LAST];
+
+    // System bundle followed by the extra authority, built when caFile changes.
+    QString bundleFor;
+    QByteArray caBundle;
+    QString caError;
+
+    static void lock(CURL *, curl_lock_data data, curl_lock_access, void *userPtr)
+    {
+        static_cast<Impl *>(userPtr)->locks[data].lock();
+    }
+    static void unlock(CURL *, curl_lock_data data, void *userPtr) { static_cast<Impl *>(userPtr)->locks[data].unlock(); }
+
+    Impl()
+    {
+        initCurlOnce();
+        share = curl_share_init();
+        if (share) {
+            curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::lock);
+            curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
+            curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        }
+    }
+    ~Impl()
+    {
+        if (share)
+            curl_share_cleanup(share);
+    }
+
+    void prepareCaBundle()
+    {
+        if (options.caFile.isEmpty()) {
+            bundleFor.clear();
+            caBundle.clear();
+            caError.clear();
+            return;
+        }
+        if (bundleFor == options.caFile && caError.isEmpty())
+            return;
+        bundleFor = options.caFile;
+        caBundle.clear();
+        caError.clear();
+
+        char *systemPath = nullptr;
+        if (CURL *probe = curl_easy_init()) {
+            curl_easy_getinfo(probe, CURLINFO_CAINFO, &systemPath);
+            const QString path = QString::fromLocal8Bit(systemPath ? systemPath : kSystemBundleFallback);
+            curl_easy_cleanup(probe);
+            bool ok = false;
+            caBundle = readWholeFile(path, &ok); // missing system bundle: only the extra authority is trusted
+        }
+        bool ok = false;
+        const QByteArray extra = readWholeFile(options.caFile, &ok);
+        if (!ok || extra.isEmpty()) {
+            caError = QStringLiteral("cannot read the CA file %1").arg(options.caFile);
+            caBundle.clear();
+            return;
+        }
+        caBundle += "\n" + extra + "\n";
+    }
+
+    HttpResult perform(const QString &url, const ProxyData &proxy, const QString &user, const QString &password);
+};
+
+HttpResult HttpClient::Impl::perform(const QString &url, const ProxyData &proxy, const QString &user,
+                                     const QString &password)
+{
+    HttpResult result;
+    const QStringList secrets{password, proxy.Password, QUrl(url).password()};
+    const QString where = QStringLiteral("GET %1: ").arg(urlForMessages(url));
+
+    prepareCaBundle();
+    if (!caError.isEmpty()) {
+        result.error = where + caError;
+        return result;
+    }
+    QByteArray proxyHost;
+    if (proxy.inUse()) {
+        proxyHost = proxyHostForCurl(proxy.Host);
+        if (proxyHost.isEmpty()) {
+            result.error = where + QStringLiteral("the proxy host must be a bare host name or address");
+            return result;
+        }
+    }
+    if (!share) {
+        result.error = where + QStringLiteral("libcurl share initialisation failed");
+        return result;
+    }
+    CURL *h = curl_easy_init();
+    if (!h) {
+        result.error = where + QStringLiteral("libcurl initialisation failed");
+        return result;
+    }
+
+    const int connectS = options.connectTimeoutS > 0 ? options.connectTimeoutS : HttpOptions().connectTimeoutS;
+    const int totalS = options.timeoutS > 0 ? options.timeoutS : HttpOptions().timeoutS;
+    const qint64 maxBody = options.maxBodyBytes >= 0 ? options.maxBodyBytes : HttpOptions().maxBodyBytes;
+
+    Transfer t;
+    t.maxBody = maxBody;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    const QByteArray urlBytes = url.toUtf8();
+    const QByteArray userBytes = user.toUtf8();
+    const QByteArray passwordBytes = password.toUtf8();
+    const QByteArray proxyUserBytes = proxy.UserName.toUtf8();
+    const QByteArray proxyPasswordBytes = proxy.Password.toUtf8();
+
+    curl_easy_setopt(h, CURLOPT_SHARE, share);
+    curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
+    // http only for the development server on the local machine.
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
+    // HTTP/2 has no reason phrase, and the reason phrase decides success.
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(connectS) * 1000L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(totalS) * 1000L);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBody));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "Quillmere/" QUILLMERE_VERSION);
+    curl_blob blob{caBundle.data(), size_t(caBundle.size()), CURL_BLOB_COPY};
+    if (!caBundle.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    if (!user.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(h, CURLOPT_USERNAME, userBytes.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, passwordBytes.constData());
+    }
+    // Both branches matter: without them the *_proxy and no_proxy variables
+    // of the environment decide where the request goes.
+    if (proxy.inUse()) {
+        curl_easy_setopt(h, CURLOPT_PROXY, proxyHost.constData());
+        curl_easy_setopt(h, CURLOPT_PROXYPORT, long(proxy.Port));
+        curl_easy_setopt(h, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+        if (!proxy.UserName.isEmpty()) {
+            curl_easy_setopt(h, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUserBytes.constData());
+            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPasswordBytes.constData());
+        }
+    } else {
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+    }
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+
+    const CURLcode rc = curl_easy_perform(h);
+    long connectCode = 0;
+    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    curl_easy_cleanup(h);
+
+    result.status = t.status;
+    result.reason = QString::fromLatin1(t.reason.data(), qsizetype(t.reason.size()));
+    result.body = t.body;
+    result.ok = rc == CURLE_OK && t.status == 200 && t.reason == "OK";
+
+    QString detail;
+    if (t.bodyTooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        detail = QStringLiteral("body larger than %1 bytes").arg(maxBody);
+    } else if (connectCode == 407) {
+        detail = QStringLiteral("proxy authentication failed (CONNECT answered 407)");
+    } else if (rc != CURLE_OK) {
+        detail = QStringLiteral("curl error %1 (%2)").arg(int(rc)).arg(QString::fromUtf8(curl_easy_strerror(rc)));
+        if (errbuf[0])
+            detail += QStringLiteral(": ") + QString::fromUtf8(errbuf).trimmed();
+        if (connectCode != 0 && connectCode != 200)
+            detail += QStringLiteral(", proxy CONNECT answered %1").arg(connectCode);
+    } else if (!result.ok) {
+        detail = QStringLiteral("server answered \"%1 %2\"").arg(t.status).arg(result.reason);
+    }
+    if (!detail.isEmpty())
+        result.error = withoutSecrets(where + detail, secrets);
+    return result;
+}
+
+HttpClient::HttpClient(const HttpOptions &options) : d(std::make_unique<Impl>()) { d->options = options; }
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::setOptions(const HttpOptions &options) { d->options = options; }
+
+const HttpOptions &HttpClient::options() const { return d->options; }
+
+HttpResult HttpClient::get(const QString &url, const ProxyData &proxy, const QString &user, const QString &password)
+{
+    try {
+        return d->perform(url, proxy, user, password);
+    } catch (...) {
+        // Out of memory or similar: a failed request, never an exception.
+        HttpResult r;
+        r.error = QStringLiteral("GET failed: unexpected internal error");
+        return r;
+    }
+}
