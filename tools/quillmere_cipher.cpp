@@ -231,7 +231,8 @@ int check(const QStringList &args)
         const QString name = host + u'.' + domain;
         const QUrl url(QStringLiteral("https://") + name + u'/', QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.path() != QLatin1String("/"))
-            c.problem(QStringLiteral("Host.Domain"), QStringLiteral("« %1 » n'est pas un nom de serveur valide").arg(name));
+            c.problem(QStringLiteral("Host.Domain"),
+                      QStringLiteral("« %1 » n'est pas un nom de serveur valide").arg(name));
         else
             out() << "OK     serveur : https://" << name << "/\n";
     }

@@ -46,7 +46,8 @@ AddressParts splitUserInfo(const QString &address)
     p.password = colon < 0 ? QString() : QUrl::fromPercentEncoding(userInfo.mid(colon + 1).toUtf8());
     p.withoutUserInfo = address.left(authStart) + address.mid(atSign + 1);
     p.masked = colon < 0 ? address
-                         : address.left(authStart) + userInfo.left(colon) + QStringLiteral(":****") + address.mid(atSign);
+                         : address.left(authStart) + userInfo.left(colon) + QStringLiteral(":****") +
+                               address.mid(atSign);
     return p;
 }
 
@@ -75,7 +76,8 @@ QString ContentServer::makeurl(const QStringList &args)
     devMode_ = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
-        log_.LogEvent(QStringLiteral("Parametre"), QString::number(i + 1) + QStringLiteral(": ") + splitUserInfo(arg).masked);
+        log_.LogEvent(QStringLiteral("Parametre"),
+                      QString::number(i + 1) + QStringLiteral(": ") + splitUserInfo(arg).masked);
         if (arg.startsWith(kDev)) {
             base = devBase_;
             devMode_ = true;
