@@ -111,27 +111,9 @@ void TCefApplication::setCourseName(const QString &name)
     installGlobalsScript();
 }
 
-void TCefApplication::setServerCredentials(const QUrl &origin, const QString &user, const QString &password)
-{
-    serverOrigin_ = origin;
-    serverUser_ = user;
-    serverPassword_ = password;
-}
-
 bool TCefApplication::credentialsFor(const QUrl &challengeUrl, QString &user, QString &password) const
 {
-    if (serverUser_.isEmpty() || !serverOrigin_.isValid())
-        return false;
-    const auto port = [](const QUrl &u) { return u.port(u.scheme() == QLatin1String("https") ? 443 : 80); };
-    if (challengeUrl.scheme() != QLatin1String("https") || serverOrigin_.scheme() != QLatin1String("https"))
-        return false;
-    if (challengeUrl.host().compare(serverOrigin_.host(), Qt::CaseInsensitive) != 0)
-        return false;
-    if (port(challengeUrl) != port(serverOrigin_))
-        return false;
-    user = serverUser_;
-    password = serverPassword_;
-    return true;
+    return credentials_ && credentials_(challengeUrl, user, password);
 }
 
 void TCefApplication::setExtraAuthorities(const QString &caFile, const QStringList &hosts)

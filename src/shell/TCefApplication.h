@@ -9,6 +9,7 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 class QWebEngineProfile;
 class TChromium;
@@ -42,9 +43,11 @@ public:
     void setCourseName(const QString &name);
     QString courseName() const { return courseName_; }
 
-    // The content server's own origin and credentials: only a challenge from that
-    // exact https origin (host and port) is answered.
-    void setServerCredentials(const QUrl &origin, const QString &user, const QString &password);
+    // Answers the browsers' authentication challenges: given the challenging
+    // address, fills the user name and password and says yes, or says no (the
+    // challenge is then cancelled). Only the content server's exact origin is answered.
+    using CredentialsProvider = std::function<bool(const QUrl &url, QString &user, QString &password)>;
+    void setCredentialsProvider(CredentialsProvider provider) { credentials_ = std::move(provider); }
     bool credentialsFor(const QUrl &challengeUrl, QString &user, QString &password) const;
 
     // Extra certificate authorities (PEM) trusted for the given hosts only.
@@ -62,8 +65,7 @@ private:
 
     QWebEngineProfile *profile_ = nullptr;
     QString courseName_;
-    QUrl serverOrigin_;
-    QString serverUser_, serverPassword_;
+    CredentialsProvider credentials_;
     QList<QSslCertificate> extraCas_;
     QStringList trustedHosts_;
     QList<TChromium *> browsers_;

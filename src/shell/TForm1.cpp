@@ -6,6 +6,11 @@
 #include "shell/TChromium.h"
 #include "shell/TCefApplication.h"
 
+#include "course/ContentServer.h"
+#include "course/HttpClient.h"
+#include "settings/PreferenceStore.h"
+#include "settings/UserPrefs.h"
+
 #include <QCloseEvent>
 #include <QTimer>
 
@@ -52,6 +57,8 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
 
 TForm1::~TForm1()
 {
+    if (GlobalCEFApp)
+        GlobalCEFApp->setCredentialsProvider({});
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -62,11 +69,17 @@ void TForm1::FormCreate()
     if (!settings_.problems.isEmpty())
         dialogs().showMessage(QStringLiteral("Paramètres de déploiement incorrects :\n") +
                               settings_.problems.join(u'\n'));
+    createContentServer();
     CloseAllowed = false;
     FormClosed = false;
     Label3->setText(Label3->text() + u' ' + ProgramVersion);
+    makeurl();
+    configureBrowserTrust();
     RelPath.clear();
+    ChargerPrefUser(QString());
+    VerifieMiseAJour();
     CatalogueBase = CatalogueBase + RelPath;
+    LoadGlobalParametres2(CatalogueBase);
     BrowserExam->DefaultUrl.clear(); // the exam browser starts with no page at all
 }
 
@@ -114,6 +127,8 @@ void TForm1::FormClose()
     if (FormClosed)
         return;
     LogEvent(QStringLiteral("Fermeture"), QString());
+    SaveUserPrefs();
+    releasePrefs();
     LignesSommaire.reset();
     ListeSlides.reset();
     FormClosed = true;

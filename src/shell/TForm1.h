@@ -17,6 +17,8 @@
 
 class TChromium;
 class ContentServer;
+class HttpClient;
+class PreferenceStore;
 class UserPrefs;
 
 // The program's version, shown in the window and compared by the update check.
@@ -45,6 +47,7 @@ public:
     bool CloseAllowed = false;
 
     Logger &log() { return logger_; }
+    ContentServer &server() { return *server_; }
     const DeploymentSettings &settings() const { return settings_; }
     ProxyData &proxyData() { return ProxyData_; }
 
@@ -190,8 +193,17 @@ private:
     void setTabVisible(QWidget *tab, bool visible);
     bool anyBrowserAlive() const;
 
+    // Content-server access, the preference file and the update site's client.
+    void createContentServer();
+    void configureBrowserTrust();
+    void releasePrefs();
+
     DeploymentSettings settings_;
     ProxyData &ProxyData_;
+    std::unique_ptr<ContentServer> server_;
+    std::unique_ptr<PreferenceStore> prefsStore_;
+    std::unique_ptr<UserPrefs> prefs_;
+    std::unique_ptr<HttpClient> updateClient_;
     QStringList args_;
     Logger logger_;
     bool shownOnce_ = false;

@@ -11,6 +11,13 @@
 void TForm1::connectSubsystems()
 {
     QM_BIND(flog, &QPushButton::clicked, flogClick);
+    // catalogue
+    QM_BIND(ChargerCeCours, &QPushButton::clicked, ChargerCeCoursClick);
+    QM_BIND(ListeDesCours, &QListWidget::itemDoubleClicked, ListeDesCoursDblClick);
+    // proxy page
+    QM_BIND(SpeedButton2, &QToolButton::clicked, runproxyClick);
+    QM_BIND(Bokproxy, &QPushButton::clicked, BokproxyClick);
+    QM_BIND(BcancelP, &QPushButton::clicked, BcancelPClick);
 }
 
 void TForm1::installSubsystemBrowserHandlers() {}

@@ -3,7 +3,10 @@
 #include "shell/TCefApplication.h"
 #include "shell/TChromium.h"
 
+#include "course/Twofish.h"
+
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtTest>
 
 void FormHarness::ensureRuntime()
@@ -12,6 +15,25 @@ void FormHarness::ensureRuntime()
         SetupGlobalCEFApp();
         GlobalCEFApp->StartMainProcess();
     }
+}
+
+DeploymentSettings FormHarness::contentSettings(quint16 port, const QString &caFile, const QString &user,
+                                                const QString &password, int courseLoadDelayMs)
+{
+    QByteArray key(16, Qt::Uninitialized);
+    for (char &c : key)
+        c = char(QRandomGenerator::global()->bounded(256));
+    DeploymentSettings s;
+    s.Key = qm::toUpperHex(key);
+    s.Host = qm::EncipherSetting(QStringLiteral("content"), key);
+    s.Domain = qm::EncipherSetting(QStringLiteral("localhost:%1").arg(port), key);
+    s.User = qm::EncipherSetting(user, key);
+    s.Password = qm::EncipherSetting(password, key);
+    s.CaFile = caFile;
+    s.CourseLoadDelayMs = courseLoadDelayMs;
+    s.HttpConnectTimeoutS = 5;
+    s.HttpTimeoutS = 10;
+    return s;
 }
 
 FormHarness::FormHarness(const DeploymentSettings &s, const QStringList &a, bool createNow) : settings(s), args(a)

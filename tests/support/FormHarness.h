@@ -28,6 +28,11 @@ public:
     QString logText() const;
 
     static void ensureRuntime();
+    // Deployment settings that open the fixture server at https://content.localhost:PORT
+    // with the given basic-authentication account: values enciphered under a fresh key,
+    // the fixture's authority trusted, a short course-loading delay.
+    static DeploymentSettings contentSettings(quint16 port, const QString &caFile, const QString &user,
+                                              const QString &password, int courseLoadDelayMs = 200);
     // Waits for a browser's page to finish loading the given address (suffix match).
     static bool waitForUrl(TChromium *browser, const QString &suffix, int timeoutMs = 15000);
     // Runs a script in the browser's main frame and waits for its result.

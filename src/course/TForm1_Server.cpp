@@ -1,0 +1,66 @@
+// Content-server access as the main window uses it.
+#include "course/ContentServer.h"
+#include "shell/Dialogs.h"
+#include "shell/TCefApplication.h"
+#include "shell/TForm1.h"
+
+#include <QUrl>
+
+void TForm1::createContentServer()
+{
+    server_ = std::make_unique<ContentServer>(logger_, ProxyData_, settings_,
+                                              [](const QString &text) { dialogs().showMessage(text); });
+}
+
+void TForm1::configureBrowserTrust()
+{
+    if (!GlobalCEFApp)
+        return;
+    ContentServer *server = server_.get();
+    GlobalCEFApp->setCredentialsProvider([server](const QUrl &url, QString &user, QString &password) {
+        const ContentServer::Credentials c = server->credentialsFor(url);
+        if (c.isEmpty())
+            return false;
+        user = c.user;
+        password = c.password;
+        return true;
+    });
+    QStringList hosts{server_->serverOrigin().host()};
+    for (const QString &address : {settings_.VersionListUrl, settings_.DownloadSite, RootBase})
+        hosts << QUrl(address).host();
+    GlobalCEFApp->setExtraAuthorities(settings_.CaFile, hosts);
+}
+
+void TForm1::makeurl()
+{
+    const QString base = server_->makeurl(args_);
+    DevMode = server_->DevMode();
+    RootBase = base;
+    CatalogueBase = base;
+    CoursBase = base;
+}
+
+QString TForm1::DecipherSetting(const QString &hex) const
+{
+    return server_->DecipherSetting(hex);
+}
+
+QString TForm1::MakeServerUrl(const QString &path) const
+{
+    return server_->MakeServerUrl(path);
+}
+
+bool TForm1::httpgettext2(const QString &path, QStringList &lines, bool silent)
+{
+    return server_->httpgettext2(path, lines, silent);
+}
+
+bool TForm1::RemoteFileExists(const QString &path)
+{
+    return server_->RemoteFileExists(path);
+}
+
+bool TForm1::ReadRemoteTextFile(const QString &path, QStringList &lines)
+{
+    return server_->ReadRemoteTextFile(path, lines);
+}

@@ -1,0 +1,36 @@
+// The update check at start-up.
+#include "course/ContentServer.h"
+#include "course/HttpClient.h"
+#include "settings/UpdateCheck.h"
+#include "shell/Dialogs.h"
+#include "shell/TForm1.h"
+
+bool TForm1::httpgettext(const QString &url, QStringList &lines)
+{
+    LogEvent(QStringLiteral("Charge fichier ") + url, QStringLiteral("httpgettext url=") + url);
+    if (!updateClient_) {
+        HttpOptions options;
+        options.connectTimeoutS = settings_.HttpConnectTimeoutS;
+        options.timeoutS = settings_.HttpTimeoutS;
+        options.caFile = settings_.CaFile;
+        updateClient_ = std::make_unique<HttpClient>(options);
+    }
+    const HttpResult r = updateClient_->get(url, ProxyData_);
+    if (!r.ok)
+        return false;
+    lines = ContentServer::bodyLines(r.body);
+    return true;
+}
+
+void TForm1::VerifieMiseAJour()
+{
+    qm::UpdateCheckHooks hooks;
+    hooks.fetch = [this](const QString &url, QStringList &lines) { return httpgettext(url, lines); };
+    hooks.log = [this](const QString &action, const QString &detail) { LogEvent(action, detail); };
+    hooks.showMessage = [](const QString &text) { dialogs().showMessage(text); };
+    hooks.endProgram = [this] {
+        Closing = true; // the window closes without the quit question
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    };
+    qm::runUpdateCheck(DevMode, settings_.VersionListUrl, settings_.DownloadSite, hooks);
+}
