@@ -24,3 +24,8 @@ public:
     QmApplication(int &argc, char **argv) : QApplication(argc, argv) {}
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+// Inside a TForm1 method: connects a control's signal to a handler without
+// arguments; whatever the handler raises is reported.
+#define QM_BIND(sender, signal, handler) \
+    connect(sender, signal, this, [this] { guarded([this] { handler(); }); })

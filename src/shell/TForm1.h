@@ -190,6 +190,13 @@ private:
     void installSubsystemBrowserHandlers();
     // Events of controls that the subsystems watch (focus in and out of the edit boxes).
     bool filterSubsystemEvent(QObject *watched, QEvent *event);
+    // Per subsystem: controls bound once at creation, browser events installed by the
+    // show handler, events of watched controls.
+    void connectViewer();
+    void installViewerBrowserHandlers();
+    bool filterViewerEvent(QObject *watched, QEvent *event);
+    void connectPages();
+    void installPagesBrowserHandlers();
     void setTabVisible(QWidget *tab, bool visible);
     bool anyBrowserAlive() const;
 

@@ -4,9 +4,6 @@
 #include "shell/ErrorReport.h"
 #include "shell/TChromium.h"
 
-// Connects a control's signal to a handler; whatever the handler raises is reported.
-#define QM_BIND(sender, signal, handler) \
-    connect(sender, signal, this, [this] { guarded([this] { handler(); }); })
 
 void TForm1::connectSubsystems()
 {
@@ -18,11 +15,17 @@ void TForm1::connectSubsystems()
     QM_BIND(SpeedButton2, &QToolButton::clicked, runproxyClick);
     QM_BIND(Bokproxy, &QPushButton::clicked, BokproxyClick);
     QM_BIND(BcancelP, &QPushButton::clicked, BcancelPClick);
+    connectViewer();
+    connectPages();
 }
 
-void TForm1::installSubsystemBrowserHandlers() {}
-
-bool TForm1::filterSubsystemEvent(QObject *, QEvent *)
+void TForm1::installSubsystemBrowserHandlers()
 {
-    return false;
+    installViewerBrowserHandlers();
+    installPagesBrowserHandlers();
+}
+
+bool TForm1::filterSubsystemEvent(QObject *watched, QEvent *event)
+{
+    return filterViewerEvent(watched, event);
 }
