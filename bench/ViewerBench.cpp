@@ -205,6 +205,7 @@ CourseLoadResult ViewerBench::courseLoad(const QString &course, int loads)
         handshakes += stats.value("program_tls_handshakes").toInt();
         requests += stats.value("program_requests").toInt();
         (void)waitForCourseBrowserLoad();
+        waitUntil([] { return false; }, 200); // the pages' own traffic settles before the baseline runs
 
         // The same GETs the program made, over one warm connection.
         const QStringList log = server_.requestLog().mid(logBefore);
