@@ -21,7 +21,7 @@ QString refusedUrl()
     probe.listen(QHostAddress::LocalHost);
     const quint16 port = probe.serverPort();
     probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/exam.html").arg(port);
+    return QStringLiteral("http://127.0.0.1:%1/refused.html").arg(port);
 }
 
 QIcon redIcon()
@@ -53,12 +53,14 @@ class TestExamPage : public QObject {
     };
     QList<MenuSeen> menus;
     QList<int> loadErrors;
+    int examLoads = 0;
 
     void loadExamPage()
     {
-        const QString url = server.url("/exam.html");
-        form->BrowserExam->LoadURL(url);
-        QVERIFY(FormHarness::waitForUrl(form->BrowserExam, "/exam.html"));
+        // A new address each time: the wait must not be satisfied by the page before.
+        const QString suffix = QString("/exam.html?n=%1").arg(++examLoads);
+        form->BrowserExam->LoadURL(server.url(suffix));
+        QVERIFY(FormHarness::waitForUrl(form->BrowserExam, suffix));
         QTRY_COMPARE_WITH_TIMEOUT(FormHarness::evaluate(form->BrowserExam, "document.readyState").toString(),
                                   QString("complete"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(form->BrowserExam->PageWidget() != nullptr, 10000);
@@ -112,12 +114,15 @@ private slots:
         form->PageControl->setCurrentWidget(form->exams);
     }
 
-    void cleanupTestCase()
+    void cleanup()
     {
-        if (form)
-            closePopups();
-        h.reset();
+        // A failed test must not leave its pop-up to the next one.
+        for (QWidget *w : form->BrowserExam->popupWindows())
+            w->close();
+        QVERIFY(QTest::qWaitFor([this] { return form->BrowserExam->popupCount() == 0; }, 5000));
     }
+
+    void cleanupTestCase() { h.reset(); }
 
     void examPage_rightClickShowsNoMenu()
     {
@@ -171,7 +176,7 @@ private slots:
         QTRY_VERIFY(!window->windowIcon().isNull());
         QCOMPARE(window->windowIcon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
         // The exam page is still where it was.
-        QVERIFY(form->BrowserExam->DocumentURL().endsWith("/exam.html"));
+        QVERIFY(form->BrowserExam->DocumentURL().contains("/exam.html"));
 
         QWebEngineView *view = popupView();
         QVERIFY(view);
@@ -179,11 +184,16 @@ private slots:
         QTRY_VERIFY(view->focusProxy() != nullptr);
         QWidget *w = view->focusProxy();
 
+        // A new window takes clicks only once its first frame is up: click until the page sees one.
         menus.clear();
-        QTest::mouseClick(w, Qt::RightButton, {}, QPoint(30, 30));
-        QTRY_COMPARE(menus.size(), 1);
-        QCOMPARE(menus[0].popup, true);
-        QVERIFY(menus[0].itemsLeft > 0);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        for (int i = 0; i < 20 && evaluateIn(view, "menus").toInt() == 0; ++i) {
+            QTest::mouseClick(w, Qt::RightButton, {}, QPoint(30, 30));
+            (void)QTest::qWaitFor([&] { return evaluateIn(view, "menus").toInt() > 0; }, 500);
+        }
+        QTRY_VERIFY(!menus.isEmpty());
+        QCOMPARE(menus.last().popup, true);
+        QVERIFY(menus.last().itemsLeft > 0);
         QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr);
         QApplication::activePopupWidget()->close();
 
@@ -224,7 +234,7 @@ private slots:
                          .toString(),
                      QString("1"));
         QTest::qWait(200); // the hand-over to the window, had there been one
-        QVERIFY(form->BrowserExam->DocumentURL().endsWith("/exam.html"));
+        QVERIFY(form->BrowserExam->DocumentURL().contains("/exam.html"));
         QCOMPARE(errorLines(), logged);
     }
 
@@ -255,7 +265,7 @@ private slots:
         QTRY_COMPARE(evaluateIn(view, "document.querySelector('h2') ? document.querySelector('h2').textContent : ''")
                          .toString(),
                      QString("Failed to load URL  with error net::ERR_CONNECTION_REFUSED (-102)."));
-        QVERIFY(form->BrowserExam->DocumentURL().endsWith("/exam.html"));
+        QVERIFY(form->BrowserExam->DocumentURL().contains("/exam.html"));
         closePopups();
     }
 
