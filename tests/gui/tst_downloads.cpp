@@ -140,6 +140,12 @@ private slots:
         QVERIFY(h->showAndWaitForBrowsers());
         watchUpdates(form->BrowserAutres);
         watchUpdates(form->BrowserCours);
+        // Downloads start from a page, as the learner's do (and not while the first page still loads).
+        for (TChromium *b : {form->BrowserAutres, form->BrowserCours}) {
+            b->LoadURL(server.url("/resources.html"));
+            QVERIFY(FormHarness::waitForUrl(b, "/resources.html"));
+            QTRY_COMPARE(FormHarness::evaluate(b, "document.readyState").toString(), QString("complete"));
+        }
         QVERIFY(!form->BrowserExam->OnBeforeDownload);
         QVERIFY(form->Butcanceldownload->isHidden());
     }
@@ -157,9 +163,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stateOf("/Guide.pdf"), int(QWebEngineDownloadRequest::DownloadCompleted), 15000);
         const QString target = downloads + "/Guide.pdf";
         QCOMPARE(readAll(target), readAll(QM_FIXTURES_DIR "/pages/Guide.pdf"));
-        QTRY_COMPARE(form->ActionEnCours->text(), target + Finished);
+        // The status line is shared with the loading progress: read what each update wrote.
+        QTRY_VERIFY(statusTexts.contains(target + Finished));
         QVERIFY(form->Butcanceldownload->isHidden());
-        QVERIFY(statusTexts.contains(target + Finished));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
@@ -168,10 +174,11 @@ private slots:
         const QByteArray first = readAll(downloads + "/Guide.pdf");
         QFile::remove(downloads + "/Guide (1).pdf");
         seen.clear();
+        statusTexts.clear();
         download(form->BrowserCours, "/Guide.pdf");
         QTRY_COMPARE_WITH_TIMEOUT(stateOf("/Guide.pdf"), int(QWebEngineDownloadRequest::DownloadCompleted), 15000);
         const QString target = downloads + "/Guide (1).pdf";
-        QTRY_COMPARE(form->ActionEnCours->text(), target + Finished);
+        QTRY_VERIFY(statusTexts.contains(target + Finished));
         QCOMPARE(readAll(target), first);
         QCOMPARE(filesInDownloads(), QStringList({"Guide (1).pdf", "Guide.pdf"}));
     }
@@ -183,7 +190,7 @@ private slots:
         download(form->BrowserAutres, "/stream.bin");
         QTRY_COMPARE_WITH_TIMEOUT(stateOf("/stream.bin"), int(QWebEngineDownloadRequest::DownloadCompleted), 15000);
         const QString target = downloads + "/stream.bin";
-        QTRY_COMPARE(form->ActionEnCours->text(), target + Finished);
+        QTRY_VERIFY(statusTexts.contains(target + Finished));
         QCOMPARE(QFileInfo(target).size(), qint64(16 * 131072));
         const QRegularExpression bytes("^" + QRegularExpression::escape(target + " : ") + "\\d+ bytes reçus$");
         QVERIFY2(!statusTexts.filter(bytes).isEmpty(), qPrintable(statusTexts.join('\n')));
@@ -214,7 +221,7 @@ private slots:
         QFile::remove(downloads + "/Guide (2).pdf");
         download(form->BrowserAutres, "/Guide.pdf");
         QTRY_COMPARE_WITH_TIMEOUT(stateOf("/Guide.pdf"), int(QWebEngineDownloadRequest::DownloadCompleted), 15000);
-        QTRY_COMPARE(form->ActionEnCours->text(), downloads + "/Guide (2).pdf" + Finished);
+        QTRY_VERIFY(statusTexts.contains(downloads + "/Guide (2).pdf" + Finished));
         QVERIFY(form->Butcanceldownload->isHidden());
     }
 
@@ -234,10 +241,11 @@ private slots:
         const QStringList before = filesInDownloads();
         seen.clear();
         suggestedNames.clear();
+        statusTexts.clear();
         download(form->BrowserAutres, path);
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(path), int(QWebEngineDownloadRequest::DownloadCompleted), 15000);
-        QTRY_VERIFY(form->ActionEnCours->text().endsWith(Finished));
-        const QString written = form->ActionEnCours->text().chopped(Finished.size());
+        QTRY_VERIFY(!statusTexts.filter(Finished).isEmpty());
+        const QString written = statusTexts.filter(Finished).first().chopped(Finished.size());
         QCOMPARE(QFileInfo(written).absolutePath(), downloads);
         QVERIFY(QFileInfo(written).isFile());
         QCOMPARE(filesInDownloads().size(), before.size() + 1);
