@@ -119,15 +119,8 @@ bool TCefApplication::credentialsFor(const QUrl &challengeUrl, QString &user, QS
 void TCefApplication::setExtraAuthorities(const QString &caFile, const QStringList &hosts)
 {
     extraCas_ = caFile.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(caFile, QSsl::Pem);
+    extraCasMerged_ = false;
     trustedHosts_.clear();
-    // Chains are verified against the system's authorities plus the deployment's own.
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> cas = config.caCertificates();
-    for (const QSslCertificate &ca : extraCas_)
-        if (!cas.contains(ca))
-            cas << ca;
-    config.setCaCertificates(cas);
-    QSslConfiguration::setDefaultConfiguration(config);
     for (const QString &h : hosts)
         if (!h.isEmpty())
             trustedHosts_ << h.toLower();
@@ -137,6 +130,18 @@ bool TCefApplication::trustsChain(const QList<QSslCertificate> &chain, const QSt
 {
     if (chain.isEmpty() || extraCas_.isEmpty() || !trustedHosts_.contains(host.toLower()))
         return false;
+    if (!extraCasMerged_) {
+        // Chains are verified against the system's authorities plus the deployment's own.
+        // Loading the system's store is slow: done at the first question, not at start.
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        QList<QSslCertificate> cas = config.caCertificates();
+        for (const QSslCertificate &ca : extraCas_)
+            if (!cas.contains(ca))
+                cas << ca;
+        config.setCaCertificates(cas);
+        QSslConfiguration::setDefaultConfiguration(config);
+        extraCasMerged_ = true;
+    }
     return QSslCertificate::verify(chain, host).isEmpty();
 }
 

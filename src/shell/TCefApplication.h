@@ -67,6 +67,7 @@ private:
     QString courseName_;
     CredentialsProvider credentials_;
     QList<QSslCertificate> extraCas_;
+    mutable bool extraCasMerged_ = false;
     QStringList trustedHosts_;
     QList<TChromium *> browsers_;
 };
