@@ -66,8 +66,8 @@ class TestNavigation : public QObject {
     void checkImageSlide(int n)
     {
         landedOn(n);
+        QM_TRY_COMPARE(form->NumDiapo, n);
         QVERIFY(course::waitForPage(form->BrowserCours, slidePage("images", n)));
-        QCOMPARE(form->NumDiapo, n);
         QCOMPARE(form->ScrollBar1->value(), n);
         QCOMPARE(form->numslide->text(), QStringLiteral("%1 / 5").arg(n));
         QCOMPARE(form->DiapFile, QStringLiteral("diapo%1.jpg").arg(n));
