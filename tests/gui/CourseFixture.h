@@ -36,6 +36,7 @@ public:
         makeSlides(QStringLiteral("images"), 5);
         makeSlides(QStringLiteral("liens"), 3);
         makeSlides(QStringLiteral("dossier/sous"), 2);
+        makeSlides(QStringLiteral("mixte"), 2);
         QDirIterator it(root_.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();

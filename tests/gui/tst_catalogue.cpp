@@ -6,7 +6,7 @@
 class TestCatalogue : public QObject {
     Q_OBJECT
     CourseFixture fixture;
-    const QStringList rootEntries{"Images", "Pages", "Liens", "SansIni", "Dossier", "Absent", "Envers"};
+    const QStringList rootEntries{"Images", "Pages", "Liens", "SansIni", "Dossier", "Absent", "Envers", "Mixte"};
 
 private slots:
     void initTestCase() { QVERIFY2(fixture.start(), qPrintable(fixture.error())); }

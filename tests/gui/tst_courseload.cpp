@@ -164,6 +164,22 @@ private slots:
         QCOMPARE(form->numslide->text(), QString("2 / 5"));
     }
 
+    void slideListAndLinksFile_theLinksFileWins()
+    {
+        // The links file releases the slide list: slides then follow the naming rule.
+        auto h = fixture.openForm();
+        QVERIFY(h);
+        TForm1 *form = h->form;
+        QVERIFY(course::choose(*h, "Mixte"));
+        QVERIFY(form->AvecListeSlides);
+        QVERIFY(!form->ListeSlides);
+        QVERIFY(course::waitForPage(form->BrowserCours, "//mixte/diapo1.jpg"));
+        QTest::keyClick(form->BrowserCours->PageWidget(), Qt::Key_Right);
+        QVERIFY(course::waitForPage(form->BrowserCours, "//mixte/diapo2.jpg"));
+        QCOMPARE(form->DiapFile, QString("diapo2.jpg"));
+        QVERIFY(h->dialogs.messages.isEmpty());
+    }
+
     void lastSlideBeforeFirst_reportsTheScrollBarError()
     {
         auto h = fixture.openForm();
