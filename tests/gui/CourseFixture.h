@@ -14,6 +14,10 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEngineView>
 #include <QtTest>
 #include <memory>
 
@@ -32,6 +36,7 @@ public:
         makeSlides(QStringLiteral("images"), 5);
         makeSlides(QStringLiteral("liens"), 3);
         makeSlides(QStringLiteral("dossier/sous"), 2);
+        makeSlides(QStringLiteral("mixte"), 2);
         QDirIterator it(root_.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
@@ -114,6 +119,25 @@ private:
 
 namespace course {
 
+// Waits for a condition while the event loop runs freely. (QTest's own waits
+// sleep between polls, which starves the engine's tasks on this thread.)
+template <typename Predicate> bool waitUntil(Predicate done, int timeoutMs = 15000)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QDeadlineTimer deadline(timeoutMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    return done();
+}
+
+
 // Log lines telling that a course has loaded.
 inline int loadedCount(const FormHarness &h)
 {
@@ -141,20 +165,17 @@ inline bool choose(FormHarness &h, const QString &course)
     const int before = loadedCount(h);
     if (!doubleClickEntry(h.form, course))
         return false;
-    return QTest::qWaitFor([&] { return loadedCount(h) > before; }, 20000);
+    return waitUntil([&] { return loadedCount(h) > before; }, 20000);
 }
 
-// Waits until the course browser has finished loading an address ending in suffix.
+// Waits until a browser shows an address ending in suffix and has finished loading it.
 inline bool waitForPage(TChromium *browser, const QString &suffix)
 {
-    return QTest::qWaitFor(
-        [&] {
-            return browser->DocumentURL().endsWith(suffix)
-                   && FormHarness::evaluate(browser, QStringLiteral("document.readyState"), 2000).toString()
-                          == QLatin1String("complete")
-                   && browser->PageWidget() != nullptr;
-        },
-        15000);
+    return waitUntil([&] {
+        const auto *view = qobject_cast<QWebEngineView *>(browser->View());
+        return view && view->page()->url().toString().endsWith(suffix) && !view->page()->isLoading()
+               && browser->PageWidget() != nullptr;
+    });
 }
 
 inline QString currentNode(const TForm1 *form)
@@ -180,3 +201,16 @@ inline QStringList listTexts(const TForm1 *form)
 }
 
 } // namespace course
+
+// QTRY_COMPARE for conditions that wait on the browsers: the event loop runs
+// freely meanwhile, then the comparison is made as usual.
+#define QM_TRY_COMPARE(expr, expected)                                                                             \
+    do {                                                                                                           \
+        course::waitUntil([&] { return (expr) == (expected); }, 20000);                                            \
+        QCOMPARE(expr, expected);                                                                                  \
+    } while (false)
+#define QM_TRY_VERIFY(expr)                                                                                        \
+    do {                                                                                                           \
+        course::waitUntil([&] { return bool(expr); }, 20000);                                                      \
+        QVERIFY(expr);                                                                                             \
+    } while (false)

@@ -6,7 +6,7 @@
 class TestCatalogue : public QObject {
     Q_OBJECT
     CourseFixture fixture;
-    const QStringList rootEntries{"Images", "Pages", "Liens", "SansIni", "Dossier", "Absent", "Envers"};
+    const QStringList rootEntries{"Images", "Pages", "Liens", "SansIni", "Dossier", "Absent", "Envers", "Mixte"};
 
 private slots:
     void initTestCase() { QVERIFY2(fixture.start(), qPrintable(fixture.error())); }
@@ -34,7 +34,7 @@ private slots:
         TForm1 *form = h->form;
 
         QVERIFY(course::doubleClickEntry(form, "Dossier"));
-        QTRY_COMPARE_WITH_TIMEOUT(h->dialogs.messages, QStringList{"Erreur de chargement du cours :Dossier"}, 20000);
+        QM_TRY_COMPARE(h->dialogs.messages, QStringList{"Erreur de chargement du cours :Dossier"});
         QCOMPARE(course::listTexts(form), QStringList({"..", "Sous"}));
         QCOMPARE(form->CatalogueBase, QString("/dossier"));
         QCOMPARE(form->CoursBase, QString("")); // the course folder is given back
@@ -52,7 +52,7 @@ private slots:
 
         // "..": back to the root catalogue, which has no "..".
         QVERIFY(course::doubleClickEntry(form, ".."));
-        QTRY_COMPARE(course::listTexts(form), rootEntries);
+        QM_TRY_COMPARE(course::listTexts(form), rootEntries);
         QCOMPARE(form->CatalogueBase, QString(""));
         QCOMPARE(form->RelPath, QString("/dossier")); // only a load changes it
         QCOMPARE(h->dialogs.messages.size(), 1);
@@ -106,9 +106,9 @@ private slots:
         QCOMPARE(form->butsearch->isVisible(), findBox);
         QCOMPARE(form->EnterNumDiapo->isVisible(), !findBox);
 
-        QTRY_COMPARE_WITH_TIMEOUT(form->BrowserExam->DocumentURL(), examPage, 15000);
+        QM_TRY_COMPARE(form->BrowserExam->DocumentURL(), examPage);
         if (!addresses.at(5).isEmpty())
-            QTRY_COMPARE_WITH_TIMEOUT(form->BrowserAutres->DocumentURL(), fixture.browserUrl(addresses.at(5)), 15000);
+            QM_TRY_COMPARE(form->BrowserAutres->DocumentURL(), fixture.browserUrl(addresses.at(5)));
         QVERIFY(h->dialogs.messages.isEmpty());
     }
 

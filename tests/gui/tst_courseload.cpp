@@ -82,7 +82,7 @@ private slots:
         QVERIFY(h);
         TForm1 *form = h->form;
         QVERIFY(course::waitForPage(form->BrowserCours, "//liens/diapo3.jpg"));
-        QTRY_COMPARE(course::loadedCount(*h), 1);
+        QM_TRY_COMPARE(course::loadedCount(*h), 1);
         QVERIFY(h->logEntries().contains("Browser initialisé pour cours Liens"));
         QCOMPARE(form->numslide->text(), QString("3 / 3"));
         QCOMPARE(form->ZoomActuel.load(), 90.0);
@@ -95,7 +95,7 @@ private slots:
         auto h = fixture.openForm(); // no preference file at all
         QVERIFY(h);
         TForm1 *form = h->form;
-        QTRY_VERIFY_WITH_TIMEOUT(h->logEntries().contains("Browser initialisé pour cours "), 20000);
+        QM_TRY_VERIFY(h->logEntries().contains("Browser initialisé pour cours "));
         QCOMPARE(course::loadedCount(*h), 0);
         QCOMPARE(form->windowTitle(), QString("Quill Mere - Pas de cours sélectionné"));
 
@@ -108,8 +108,8 @@ private slots:
         QCOMPARE(form->ZoomActuel.load(), 100.0);
         QVERIFY(h->dialogs.messages.isEmpty());
         QVERIFY(course::waitForPage(form->BrowserAutres, "/images/ressources.html"));
-        QTRY_COMPARE(coursename(form->BrowserAutres), QString("Images"));
-        QTRY_COMPARE_WITH_TIMEOUT(coursename(form->BrowserExam), QString("Images"), 15000);
+        QM_TRY_COMPARE(coursename(form->BrowserAutres), QString("Images"));
+        QM_TRY_COMPARE(coursename(form->BrowserExam), QString("Images"));
     }
 
     void failedLoad_keepsThePreviousCourse_data()
@@ -147,7 +147,7 @@ private slots:
         QVERIFY(course::waitForPage(form->BrowserCours, "//images/diapo1.jpg"));
 
         QVERIFY(course::doubleClickEntry(form, course));
-        QTRY_COMPARE_WITH_TIMEOUT(h->dialogs.messages.size(), messages.size(), 20000);
+        QM_TRY_COMPARE(h->dialogs.messages.size(), messages.size());
         QCOMPARE(h->dialogs.messages, messages);
         QCOMPARE(form->ActiveCours, QString("Images"));
         QCOMPARE(form->CoursBase, QString("/images"));
@@ -164,6 +164,22 @@ private slots:
         QCOMPARE(form->numslide->text(), QString("2 / 5"));
     }
 
+    void slideListAndLinksFile_theLinksFileWins()
+    {
+        // The links file releases the slide list: slides then follow the naming rule.
+        auto h = fixture.openForm();
+        QVERIFY(h);
+        TForm1 *form = h->form;
+        QVERIFY(course::choose(*h, "Mixte"));
+        QVERIFY(form->AvecListeSlides);
+        QVERIFY(!form->ListeSlides);
+        QVERIFY(course::waitForPage(form->BrowserCours, "//mixte/diapo1.jpg"));
+        QTest::keyClick(form->BrowserCours->PageWidget(), Qt::Key_Right);
+        QVERIFY(course::waitForPage(form->BrowserCours, "//mixte/diapo2.jpg"));
+        QCOMPARE(form->DiapFile, QString("diapo2.jpg"));
+        QVERIFY(h->dialogs.messages.isEmpty());
+    }
+
     void lastSlideBeforeFirst_reportsTheScrollBarError()
     {
         auto h = fixture.openForm();
@@ -171,7 +187,7 @@ private slots:
         TForm1 *form = h->form;
         QVERIFY(course::choose(*h, "Images"));
         QVERIFY(course::doubleClickEntry(form, "Envers"));
-        QTRY_COMPARE_WITH_TIMEOUT(h->dialogs.messages, QStringList{"ScrollBar property out of range"}, 20000);
+        QM_TRY_COMPARE(h->dialogs.messages, QStringList{"ScrollBar property out of range"});
         // The load stopped there: the new name stays, the steps before stay done.
         QCOMPARE(form->ActiveCours, QString("Envers"));
         QCOMPARE(form->MinSlide, 3);
