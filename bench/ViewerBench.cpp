@@ -1,5 +1,6 @@
 #include "ViewerBench.h"
 
+#include "EventLoopWait.h"
 #include "FixtureServer.h"
 #include "FormHarness.h"
 #include "course/ContentServer.h"
@@ -20,24 +21,6 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
-
-// Waits in a real event loop: the engine's own tasks run on this thread, and
-// a wait that sleeps between passes (as Qt Test's does) would slow every load.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(1);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
 
 long peakResidentKb()
 {
@@ -77,14 +60,14 @@ bool ViewerBench::open()
     }
     f->timerchargeAuto->stop();
     // A load waits while a browser-creation timer runs; the exam's first tick comes after a second.
-    waitUntil([f] { return !f->TimerCours->isActive() && !f->TimerExam->isActive() && !f->TimerAutres->isActive(); },
+    qmtest::waitUntil([f] { return !f->TimerCours->isActive() && !f->TimerExam->isActive() && !f->TimerAutres->isActive(); },
               5000);
     return true;
 }
 
 bool ViewerBench::waitForCourseBrowserLoad(int timeoutMs)
 {
-    return waitUntil([this] { return loaded_; }, timeoutMs);
+    return qmtest::waitUntil([this] { return loaded_; }, timeoutMs);
 }
 
 bool ViewerBench::loadCourse(const QString &course)
@@ -98,7 +81,7 @@ bool ViewerBench::loadCourse(const QString &course)
         error = QStringLiteral("the course %1 did not load").arg(course);
         return false;
     }
-    return waitUntil([f] { return f->BrowserCours->PageWidget() != nullptr; }, 5000);
+    return qmtest::waitUntil([f] { return f->BrowserCours->PageWidget() != nullptr; }, 5000);
 }
 
 namespace {
@@ -138,7 +121,7 @@ public:
         QElapsedTimer t;
         t.start();
         page_->load(QUrl(url));
-        (void)waitUntil([this] { return loaded_; }, 15000);
+        (void)qmtest::waitUntil([this] { return loaded_; }, 15000);
         return t.nsecsElapsed() / 1e6;
     }
 
@@ -190,7 +173,7 @@ CourseLoadResult ViewerBench::courseLoad(const QString &course, int loads)
     double connections = 0, handshakes = 0, requests = 0;
     for (int i = 0; i < loads; ++i) {
         // Settle the previous load's page traffic, then count this one alone.
-        waitUntil([] { return false; }, 200);
+        qmtest::waitUntil([] { return false; }, 200);
         server_.resetStats();
         const int logBefore = int(server_.requestLog().size());
         loaded_ = false;
@@ -205,7 +188,7 @@ CourseLoadResult ViewerBench::courseLoad(const QString &course, int loads)
         handshakes += stats.value("program_tls_handshakes").toInt();
         requests += stats.value("program_requests").toInt();
         (void)waitForCourseBrowserLoad();
-        waitUntil([] { return false; }, 200); // the pages' own traffic settles before the baseline runs
+        qmtest::waitUntil([] { return false; }, 200); // the pages' own traffic settles before the baseline runs
 
         // The same GETs the program made, over one warm connection.
         const QStringList log = server_.requestLog().mid(logBefore);
