@@ -160,11 +160,18 @@ def make_pdf(target):
 
 def copy_content(out, base):
     source = os.path.join(HERE, "content")
+    # The folder itself stays (a server may already serve it); only what this
+    # script made before is replaced.
     if os.path.exists(out):
-        if not os.path.isfile(os.path.join(out, MARK)):
-            fail("%s exists and was not made by this script; not touching it" % out)
-        shutil.rmtree(out)
-    shutil.copytree(source, out)
+        if os.listdir(out) and not os.path.isfile(os.path.join(out, MARK)):
+            fail("%s exists, is not empty and was not made by this script; not touching it" % out)
+        for name in os.listdir(out):
+            path = os.path.join(out, name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
+    shutil.copytree(source, out, dirs_exist_ok=True)
     for folder, _, files in os.walk(out):
         for name in files:
             if os.path.splitext(name)[1].lower() not in TEXT_EXTENSIONS:
@@ -181,7 +188,7 @@ def copy_content(out, base):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--out", required=True, help="folder to write (replaced when this script made it)")
+    parser.add_argument("--out", required=True, help="folder to fill: empty, or made by this script before")
     parser.add_argument("--base", required=True,
                         help="server address written for @BASE@, e.g. HTTPS://content.localhost:8443 "
                              "(capitals: the viewer takes a slide-list entry as complete when it holds HTTP)")
