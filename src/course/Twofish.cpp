@@ -1,5 +1,7 @@
 #include "course/Twofish.h"
 
+#include "common/Gcrypt.h"
+
 #include "common/DeploymentSettings.h"
 
 #include <gcrypt.h>
@@ -31,25 +33,6 @@ QByteArray runCipher(const QByteArray &key16, const QByteArray &block16, bool en
 }
 
 } // namespace
-
-bool gcryptReady()
-{
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] {
-        // Another part of the program may have finished the initialisation already.
-        if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-            ready = true;
-            return;
-        }
-        if (!gcry_check_version(GCRYPT_VERSION))
-            return;
-        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-        ready = true;
-    });
-    return ready;
-}
 
 QByteArray keyFromHex(const QString &hex)
 {

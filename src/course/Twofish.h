@@ -4,11 +4,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include "common/Gcrypt.h"
+
 namespace qm {
 
 // Initialises libgcrypt once for the whole process (safe from any thread).
 // False when the library cannot be used; every cipher call then fails.
-bool gcryptReady();
 
 // 32 hexadecimal digits (either case) to the 16 key bytes; empty when the text is not exactly that.
 QByteArray keyFromHex(const QString &hex);

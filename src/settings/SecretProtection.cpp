@@ -1,5 +1,7 @@
 #include "settings/SecretProtection.h"
 
+#include "common/Gcrypt.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -40,24 +42,6 @@ void wipe(QByteArray &bytes)
 QString sysError(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
-}
-
-bool ensureGcrypt()
-{
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] {
-        if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-            ready = true;
-            return;
-        }
-        if (!gcry_check_version(GCRYPT_VERSION))
-            return;
-        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-        ready = true;
-    });
-    return ready;
 }
 
 SecretResult failure(SecretStatus status, const QString &detail)
@@ -252,7 +236,7 @@ bool SecretProtection::isProtected(const QString &text)
 
 SecretResult SecretProtection::protect(const QString &plain) const
 {
-    if (!ensureGcrypt())
+    if (!qm::gcryptReady())
         return failure(SecretStatus::CryptoError, QStringLiteral("chiffrement indisponible"));
     const QString path = keyPath();
     KeyBytes key;
@@ -298,7 +282,7 @@ SecretResult SecretProtection::unprotect(const QString &text) const
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < NonceSize + TagSize)
         return failure(SecretStatus::Malformed, QStringLiteral("valeur protégée endommagée"));
-    if (!ensureGcrypt())
+    if (!qm::gcryptReady())
         return failure(SecretStatus::CryptoError, QStringLiteral("chiffrement indisponible"));
     const QString path = keyPath();
     KeyBytes key;

@@ -135,6 +135,7 @@ bool TChromium::CreateBrowser(TCEFWindowParent *host, const QString &)
         initialized_ = true;
         if (OnAfterCreated)
             OnAfterCreated(this, created);
+        emit browserCreated();
     });
     return true;
 }

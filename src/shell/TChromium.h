@@ -112,6 +112,10 @@ public:
     int popupCount() const { return int(popups_.size()); }
     QList<QWidget *> popupWindows() const;
 
+signals:
+    // The component's own browser exists (raised with OnAfterCreated).
+    void browserCreated();
+
 private:
     friend class BrowserInstance;
     BrowserInstance *instanceFor(const QWebEnginePage *page) const;

@@ -20,6 +20,7 @@ bool TForm1::FormClosed = false;
 TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStringList &args, QWidget *parent)
     : QWidget(parent), settings_(settings), ProxyData_(proxy), args_(args)
 {
+    Q_INIT_RESOURCE(quillmere); // the pictures live in the static library
     setupUi(this);
     Splitter1->setControl(TreeView1);
     for (QWidget *w : {static_cast<QWidget *>(ButtonGlossaire), static_cast<QWidget *>(Buttonsyllabus),

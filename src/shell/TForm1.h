@@ -199,6 +199,9 @@ private:
     void installPagesBrowserHandlers();
     void setTabVisible(QWidget *tab, bool visible);
     bool anyBrowserAlive() const;
+    void browserClosing(TChromium *Sender, ICefBrowser *browser, TCefCloseBrowserAction &action,
+                        const QString &detail);
+    void browserGone(TChromium *Sender);
 
     // Content-server access, the preference file and the update site's client.
     void createContentServer();

@@ -155,47 +155,47 @@ void TForm1::DestroyNotice()
     }
 }
 
-void TForm1::BrowserCoursClose(TChromium *Sender, ICefBrowser *browser, TCefCloseBrowserAction &action)
+void TForm1::browserClosing(TChromium *Sender, ICefBrowser *browser, TCefCloseBrowserAction &action,
+                            const QString &detail)
 {
     if (!browser || browser->Identifier() != Sender->BrowserId())
-        return;
-    LogEvent(QString(), QStringLiteral("browser cours close"));
+        return; // a pop-up of that browser
+    LogEvent(QString(), detail);
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(WM_DESTROY_NOTICE)));
-    action = TCefCloseBrowserAction::cbaDelay;
+    action = TCefCloseBrowserAction::cbaDelay; // the browser goes with its host window
+}
+
+void TForm1::BrowserCoursClose(TChromium *Sender, ICefBrowser *browser, TCefCloseBrowserAction &action)
+{
+    browserClosing(Sender, browser, action, QStringLiteral("browser cours close"));
 }
 
 void TForm1::BrowserExamClose(TChromium *Sender, ICefBrowser *browser, TCefCloseBrowserAction &action)
 {
-    if (!browser || browser->Identifier() != Sender->BrowserId())
-        return;
-    LogEvent(QString(), QStringLiteral("browser Exams close"));
-    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(WM_DESTROY_NOTICE)));
-    action = TCefCloseBrowserAction::cbaDelay;
+    browserClosing(Sender, browser, action, QStringLiteral("browser Exams close"));
 }
 
 void TForm1::BrowserAutresClose(TChromium *Sender, ICefBrowser *browser, TCefCloseBrowserAction &action)
 {
-    if (!browser || browser->Identifier() != Sender->BrowserId())
-        return;
-    LogEvent(QString(), QStringLiteral("browser Autres close"));
-    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(WM_DESTROY_NOTICE)));
-    action = TCefCloseBrowserAction::cbaDelay;
+    browserClosing(Sender, browser, action, QStringLiteral("browser Autres close"));
+}
+
+void TForm1::browserGone(TChromium *Sender)
+{
+    if (Sender->BrowserId() == 0) {
+        CloseAllowed = true;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 void TForm1::BrowserExamBeforeClose(TChromium *Sender, ICefBrowser *)
 {
-    if (Sender->BrowserId() == 0) {
-        CloseAllowed = true;
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    }
+    browserGone(Sender);
 }
 
 void TForm1::BrowserAutresBeforeClose(TChromium *Sender, ICefBrowser *)
 {
-    if (Sender->BrowserId() == 0) {
-        CloseAllowed = true;
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    }
+    browserGone(Sender);
 }
 
 void TForm1::BrowserLoadingProgressChange(TChromium *, ICefBrowser *, double progress)
