@@ -48,6 +48,10 @@ fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 summary() { echo "$passed passed, $failed failed"; }
 
 cleanup() {
+    if [ "$failed" -gt 0 ] && command -v import >/dev/null; then
+        import -window root "$build/e2e-failure.png" 2>/dev/null \
+            && echo "screen at the failure: $build/e2e-failure.png"
+    fi
     if [ -n "$viewer_pid" ] && kill -0 "$viewer_pid" 2>/dev/null; then
         kill "$viewer_pid" 2>/dev/null
         sleep 1
@@ -90,6 +94,7 @@ window_named() { xdotool search --name "$1" 2>/dev/null | head -n 1; }
 
 # --- set-up: installed program, server, content, settings, working folder ---
 mkdir -p "$tmp/state" "$tmp/work" "$tmp/home"
+rm -f "$build/e2e-failure.png"
 export HOME="$tmp/home"
 unset XDG_CONFIG_HOME XDG_DATA_HOME
 qm_private_runtime "$tmp/runtime"
@@ -124,10 +129,10 @@ if wait_for 90 log_has "Le cours est chargé"; then
 else
     abort "log.txt says \"Le cours est chargé\" within 90 s"
 fi
-if log_has "Charge le cours $COURSE"; then
-    pass "log.txt says \"Charge le cours $COURSE\""
+if log_has "Charge le cours  $COURSE"; then
+    pass "log.txt says \"Charge le cours \" with \"$COURSE\""
 else
-    fail "log.txt says \"Charge le cours $COURSE\""
+    fail "log.txt says \"Charge le cours \" with \"$COURSE\""
 fi
 if wait_for 30 fetched 2; then
     pass "the saved slide (diapo2.jpg) was fetched"
@@ -139,17 +144,15 @@ fi
 main_window="$(wait_for 20 window_named "^Quill Mere - $COURSE" >/dev/null && window_named "^Quill Mere - $COURSE")"
 [ -n "$main_window" ] || abort "a window titled \"Quill Mere - $COURSE\""
 xdotool windowraise "$main_window" windowfocus --sync "$main_window" || abort "focus the main window"
-# The course browser takes the keys. A left click on a picture slide moves on,
-# except in its last 24 pixels on the right: click there to give it the focus.
-focus_course_browser() {
-    local slide_x slide_y slide_w slide_h
-    eval "$(xdotool getwindowgeometry --shell "$main_window" | sed 's/^/win_/')"
-    # shellcheck disable=SC2154
-    slide_x=$((win_X + win_WIDTH / 2)) slide_y=$((win_Y + win_HEIGHT / 2))
-    : "$slide_w" "$slide_h"
-    xdotool mousemove --sync "$slide_x" "$slide_y"
-}
+# The keys go to the widget with the keyboard focus, which need not be the
+# course browser. A middle click on a picture slide moves nothing (and the page
+# never sees it) but gives the browser the focus. The browser fills the window's
+# left part below the tab bar, so 100 px in and 150 px down is on the slide.
+eval "$(xdotool getwindowgeometry --shell "$main_window")"
+# shellcheck disable=SC2153 # X, Y come from getwindowgeometry --shell
+xdotool mousemove --sync $((X + 100)) $((Y + 150)) click 2 || abort "middle click on the slide"
 sleep 1
+if fetched 3; then abort "the middle click moved no slide"; fi
 xdotool key --delay 300 Right
 if wait_for 20 fetched 3; then
     pass "first Right key press: slide 3 fetched"
@@ -202,11 +205,15 @@ PY
 )"
 if [ "$saved" = "4" ]; then pass "pref_user.ini holds NumRendu=4"; else fail "pref_user.ini holds NumRendu=4 (found \"$saved\")"; fi
 
-last_line="$(tail -n 1 "$tmp/work/log.txt")"
-if [[ "$last_line" =~ ^[0-9]{2}\.[0-9]{2}\.[0-9]{4},\ [0-9]{2}:[0-9]{2}:[0-9]{2}\ \ Fermeture\ $'\r'$ ]]; then
-    pass "log.txt ends with the line \"Fermeture \" (CRLF)"
+# Closing logs "Fermeture", then saves the preferences, which logs its own
+# line: so these are the log's last two lines, each ending in CRLF.
+stamp='[0-9]{2}\.[0-9]{2}\.[0-9]{4}, [0-9]{2}:[0-9]{2}:[0-9]{2}'
+last_two="$(tail -n 2 "$tmp/work/log.txt")"
+expected_end="^$stamp  Fermeture "$'\r\n'"$stamp  Sauve les préférences utilisateur "$'\r'"$"
+if [[ "$last_two" =~ $expected_end ]] && [ "$(tail -c 2 "$tmp/work/log.txt" | od -An -c | tr -d ' ')" = '\r\n' ]; then
+    pass "log.txt ends with \"Fermeture \" and the preferences' save (CRLF)"
 else
-    fail "log.txt ends with the line \"Fermeture \" (CRLF); last line: $(printf '%q' "$last_line")"
+    fail "log.txt ends with \"Fermeture \" and the preferences' save (CRLF); last lines: $(printf '%q' "$last_two")"
 fi
 
 if [ -d "$tmp/work/cef/cache" ] && [ -z "$(ls -A "$tmp/work/cef/cache")" ]; then
