@@ -140,7 +140,7 @@ DownloadSite=$base/
 
 [Links]
 CertificationSiteUrl=$base/certification.html
-PublisherAddress=Quillmere Formation - démonstration
+PublisherAddress=Démonstration
 
 [Timing]
 CourseLoadDelayMs=$delay
