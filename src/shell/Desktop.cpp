@@ -22,13 +22,19 @@ void setDesktop(DesktopSeam *seam)
     current = seam;
 }
 
-bool openWebAddress(const QString &address)
+bool isWebAddress(const QString &address)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
+}
+
+bool openWebAddress(const QString &address)
+{
+    if (!isWebAddress(address))
         return false;
-    return desktop().open(url);
+    return desktop().open(QUrl(address.trimmed(), QUrl::StrictMode));
 }
 
 bool openLocalFile(const QString &path)

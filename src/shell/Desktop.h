@@ -18,6 +18,8 @@ public:
 DesktopSeam &desktop();
 void setDesktop(DesktopSeam *seam); // not owned; nullptr restores the real desktop
 
+// An http or https address with a host: the only kind handed to the desktop.
+bool isWebAddress(const QString &address);
 // Hands a web address to the desktop. Only http and https addresses are
 // opened; anything else is refused (false), so course settings can never make
 // the desktop run a program or open a local file.

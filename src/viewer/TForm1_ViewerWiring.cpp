@@ -3,11 +3,90 @@
 #include "shell/TChromium.h"
 #include "shell/TForm1.h"
 
-void TForm1::connectViewer() {}
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
 
-void TForm1::installViewerBrowserHandlers() {}
-
-bool TForm1::filterViewerEvent(QObject *, QEvent *)
+void TForm1::connectViewer()
 {
+    QM_BIND(timerchargeAuto, &QTimer::timeout, timerchargeAutoTimer);
+
+    // Every slide move ends in the scroll bar.
+    QM_BIND(ScrollBar1, &QScrollBar::valueChanged, ScrollBar1Change);
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *node) { guarded([this, node] { TreeView1Change(node); }); });
+
+    EnterNumDiapo->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EnterNumDiapo));
+    connect(EnterNumDiapo, &QLineEdit::returnPressed, this, [this] {
+        guarded([this] {
+            QChar key(13);
+            EnterNumDiapoKeyPress(key);
+        });
+    });
+    EnterNumDiapo->installEventFilter(this);
+
+    QM_BIND(bleft, &QPushButton::clicked, bleftClick);
+    QM_BIND(right, &QPushButton::clicked, rightClick);
+
+    QM_BIND(ZOOMIN, &QPushButton::clicked, ZOOMINClick);
+    QM_BIND(ZOOMOUT, &QPushButton::clicked, ZOOMOUTClick);
+    QM_BIND(butsearch, &QToolButton::clicked, butsearchClick);
+    connect(editsearch, &QLineEdit::returnPressed, this, [this] {
+        guarded([this] {
+            QChar key(13);
+            editsearchKeyPress(key);
+        });
+    });
+    editsearch->installEventFilter(this);
+    QM_BIND(ButtonGlossaire, &QPushButton::clicked, ButtonGlossaireClick);
+    QM_BIND(Buttonsyllabus, &QPushButton::clicked, ButtonSyllabusClick);
+    Image2->installEventFilter(this);
+
+    // Course browser events bound in the layout.
+    BrowserCours->OnRenderCompMsg = [this](TChromium *s, TMessage &m, bool &handled) {
+        guarded([&] { ChromiumProtect_OnRenderCompMsg(s, m, handled); });
+    };
+    BrowserCours->OnZoomPctAvailable = [this](TChromium *s, double pct) { BrowserCoursZoomPctAvailable(s, pct); };
+    BrowserCours->OnFindResult = [this](TChromium *s, ICefBrowser *b, int id, int count, int active, bool last) {
+        BrowserCoursFindResult(s, b, id, count, active, last);
+    };
+}
+
+void TForm1::installViewerBrowserHandlers()
+{
+    BrowserCours->OnPreKeyEvent = [this](TChromium *s, ICefBrowser *b, const TCefKeyEvent *e, TMsg *m,
+                                         bool &shortcut, bool &handled) {
+        guarded([&] { BrowserCoursPreKeyEvent(s, b, e, m, shortcut, handled); });
+    };
+    for (TChromium *browser : {BrowserCours, BrowserExam, BrowserAutres})
+        browser->OnKeyEvent = [this](TChromium *s, ICefBrowser *b, const TCefKeyEvent *e, TMsg *m, bool &handled) {
+            guarded([&] { BrowserKeyEvent(s, b, e, m, handled); });
+        };
+}
+
+namespace {
+// Focus moving between the window's own controls, not the window losing or
+// regaining the focus as a whole.
+bool isFocusMoveInside(const QEvent *event)
+{
+    const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+} // namespace
+
+bool TForm1::filterViewerEvent(QObject *watched, QEvent *event)
+{
+    if (watched == EnterNumDiapo && event->type() == QEvent::FocusOut && isFocusMoveInside(event)) {
+        guarded([this] { EnterNumDiapoChange(); });
+    } else if (watched == editsearch && event->type() == QEvent::FocusIn && isFocusMoveInside(event)) {
+        // The box's text stays unselected when it gets the focus.
+        QMetaObject::invokeMethod(editsearch, &QLineEdit::deselect, Qt::QueuedConnection);
+        guarded([this] { editsearchEnter(); });
+    } else if (watched == Image2 && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && Image2->rect().contains(mouse->position().toPoint()))
+            guarded([this] { Image2Click(); });
+    }
     return false;
 }

@@ -1,0 +1,147 @@
+// Loading a course: the timer that starts it, the load itself and the zoom
+// brought back to the course's own.
+#include "common/TextRules.h"
+#include "course/LineFiles.h"
+#include "shell/Dialogs.h"
+#include "shell/TCefApplication.h"
+#include "shell/TChromium.h"
+#include "shell/TForm1.h"
+#include "viewer/ZoomReports.h"
+
+void TForm1::timerchargeAutoTimer()
+{
+    timerchargeAuto->stop();
+    if (TimerCours->isActive() || TimerExam->isActive() || TimerAutres->isActive()) {
+        timerchargeAuto->start(); // a browser does not exist yet
+        return;
+    }
+    LogEvent(QString(), QStringLiteral("Browser initialisé pour cours ") + ActiveCours);
+    if (ActiveCours.isEmpty())
+        return;
+    if (!ChargerUnCours(ActiveCours)) {
+        dialogs().showMessage(QStringLiteral("Erreur de chargement du cours :") + ActiveCours);
+        PageControl->setCurrentWidget(parametres);
+        ActiveCours = PrevCours;
+        return;
+    }
+    showMaximized();
+    if (TreeView1->isVisible())
+        TreeView1->repaint();
+    ApplyZoomPct(ZoomPct);
+}
+
+bool TForm1::ChargerUnCours(const QString &course)
+{
+    LogEvent(QStringLiteral("Charge le cours "), course);
+    const QString previousCoursBase = CoursBase;
+    CoursBase = GetCoursPath2(CatalogueBase, course);
+
+    const QString name = GetCoursParam(course, QStringLiteral("inifile"));
+    if (qm::asciiUpper(name) == QLatin1String("PARAMETRES.TXT")) {
+        // A folder entry: show its catalogue instead.
+        CatalogueBase = CoursBase;
+        CoursBase = previousCoursBase;
+        LoadGlobalParametres2(CatalogueBase);
+        return false;
+    }
+    if (!chargerini(course)) {
+        CoursBase = previousCoursBase;
+        dialogs().showMessage(QStringLiteral("Pas de chargement de paramètres pour ") + course);
+        SetTitle(QString());
+        return false;
+    }
+
+    const QString ext = qm::asciiUpper(DiapExt);
+    const bool pages = ext == QLatin1String("HTM") || ext == QLatin1String("PDF") || ext == QLatin1String("HTML");
+    editsearch->setVisible(pages);
+    butsearch->setVisible(pages);
+    EnterNumDiapo->setVisible(!pages);
+
+    if (AvecListeSlides)
+        chargerlisteslides();
+    TreeView1->setVisible(linefiles::isLinksFile(urlSommaire) ? ChargerSommaireliens(urlSommaire)
+                                                              : ChargerSommaire(urlSommaire));
+    CoursPath->setText(RelPath);
+    CoursPath->repaint();
+
+    // Pages created from now on see the course's name.
+    if (GlobalCEFApp)
+        GlobalCEFApp->setCourseName(ActiveCours);
+    BrowserExam->LoadURL(MakeServerUrl(urlExamen));
+    BrowserAutres->LoadURL(MakeServerUrl(urlAutresliens));
+
+    SetScrollBarParams(0, MinSlide, MaxSlides, 1);
+    NumDiapo = MinSlide;
+    ChargerPrefUser(course);
+    if (NumDiapo > MaxSlides || NumDiapo < MinSlide)
+        NumDiapo = MinSlide;
+
+    setTabVisible(Cours, true);
+    PageControl->setCurrentWidget(Cours);
+    ScrollBar1->setValue(NumDiapo);
+
+    setTabVisible(Autresliens, !urlAutresliens.isEmpty());
+    ButtonGlossaire->setVisible(!urlGlossaire.isEmpty());
+    Buttonsyllabus->setVisible(!urlSyllabus.isEmpty());
+
+    AfficheImage(NumDiapo);
+
+    ListeDesCours->setCurrentItem(nullptr);
+    ListeDesCours->clearSelection();
+    for (int i = 0; i < ListeDesCours->count(); ++i) {
+        if (qm::asciiEqualsIgnoreCase(ListeDesCours->item(i)->text(), ActiveCours)) {
+            ListeDesCours->setCurrentRow(i);
+            break;
+        }
+    }
+    RelPath = CatalogueBase.mid(RootBase.size());
+    LogEvent(QString(), QStringLiteral("Le cours est chargé"));
+    return true;
+}
+
+void TForm1::ApplyZoomPct(double target)
+{
+    if (!BrowserCours->Initialized())
+        return;
+    // Without any saved zoom (no preference file yet) the course opens at actual size.
+    if (target <= 0)
+        target = 100;
+    // Asks for the zoom and waits for its report, at most maxMs.
+    auto readZoom = [this](int maxMs) {
+        const quint64 since = viewer::zoomReportCount();
+        BrowserCours->ReadZoom();
+        viewer::waitForZoomReport(since, maxMs);
+    };
+    readZoom(0);
+    if (target == ZoomActuel.load())
+        return;
+    BrowserCours->ResetZoomPct();
+    BrowserCours->ResetZoomStep();
+    readZoom(200);
+    dialogs().showMessage(QStringLiteral("Cours ") + ActiveCours + QStringLiteral(" chargé"));
+
+    double before = 0;
+    double after = -1;
+    auto step = [&](bool up) {
+        before = ZoomActuel.load();
+        const quint64 since = viewer::zoomReportCount();
+        if (up)
+            BrowserCours->IncZoomPct();
+        else
+            BrowserCours->DecZoomPct();
+        viewer::waitForZoomReport(since, 100);
+        readZoom(100);
+        after = ZoomActuel.load();
+    };
+    // Each direction stops at or past the target, or once a step changes nothing.
+    while (ZoomActuel.load() > target) {
+        if (before == after)
+            break;
+        step(false);
+    }
+    while (ZoomActuel.load() < target) {
+        if (before == after)
+            return;
+        step(true);
+    }
+}

@@ -1,0 +1,104 @@
+// Keys and mouse over the course browser. These handlers answer the browser at
+// once; the slide moves and the tree rebuild are queued to the main thread.
+#include "common/TextRules.h"
+#include "course/LineFiles.h"
+#include "shell/ErrorReport.h"
+#include "shell/TChromium.h"
+#include "shell/TForm1.h"
+
+namespace {
+enum : int {
+    VK_BACK = 8,
+    VK_RETURN = 13,
+    VK_SPACE = 32,
+    VK_LEFT = 37,
+    VK_UP = 38,
+    VK_RIGHT = 39,
+    VK_DOWN = 40,
+    VK_F5 = 116
+};
+
+// Non-client mouse messages: never sent to the page widget here, but swallowed all the same.
+bool isNonClientButton(quint32 msg)
+{
+    return (msg >= 161 && msg <= 168) || (msg >= 171 && msg <= 173);
+}
+} // namespace
+
+void TForm1::BrowserCoursPreKeyEvent(TChromium *, ICefBrowser *, const TCefKeyEvent *event, TMsg *,
+                                     bool &isKeyboardShortcut, bool &Result)
+{
+    isKeyboardShortcut = true;
+    switch (event ? event->windows_key_code : 0) {
+    case VK_BACK:
+    case VK_RETURN:
+    case VK_SPACE:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: break; // on to the page, then to BrowserKeyEvent
+    default: Result = true; break;
+    }
+}
+
+void TForm1::BrowserKeyEvent(TChromium *, ICefBrowser *browser, const TCefKeyEvent *event, TMsg *osEvent,
+                             bool &Result)
+{
+    if (PageControl->currentWidget() == Cours) {
+        Result = true;
+        // Only the key-up counts, so a held key moves one slide.
+        if (event && osEvent && osEvent->message == WM_KEYUP) {
+            switch (event->windows_key_code) {
+            case VK_BACK:
+            case VK_LEFT:
+            case VK_UP: QueueSlideMove(-1); break;
+            case VK_RETURN:
+            case VK_SPACE:
+            case VK_RIGHT:
+            case VK_DOWN: QueueSlideMove(+1); break;
+            default: break;
+            }
+        }
+    }
+    if (event && event->kind == KEYEVENT_RAWKEYDOWN && event->windows_key_code == VK_F5) {
+        Result = true;
+        if (browser)
+            browser->ReloadIgnoreCache();
+        postToMainThread(this, [this] {
+            guarded([this] {
+                TreeView1->setVisible(linefiles::isLinksFile(urlSommaire) ? ChargerSommaireliens(urlSommaire)
+                                                                          : ChargerSommaire(urlSommaire));
+            });
+        });
+    }
+}
+
+void TForm1::ChromiumProtect_OnRenderCompMsg(TChromium *, TMessage &Message, bool &Handled)
+{
+    Handled = false;
+    if (qm::asciiUpper(qm::extensionPart(DiapFile)) != QLatin1String(".JPG"))
+        return; // pages and documents keep the mouse for themselves
+    switch (Message.Msg) {
+    case WM_MOUSEWHEEL:
+        Handled = true;
+        // One slide per message: turned away from the learner, back; toward, on.
+        QueueSlideMove(qint16(HiWord(Message.WParam)) >= 0 ? -1 : +1);
+        break;
+    case WM_LBUTTONDOWN:
+        // The page still sees the click; the last 24 pixels on the right do not advance.
+        if (qint16(LoWord(quintptr(Message.LParam))) <= CEFWindowParent3->width() - 25)
+            QueueSlideMove(+1);
+        break;
+    case WM_RBUTTONDOWN:
+        Handled = true;
+        QueueSlideMove(-1);
+        break;
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP: Handled = true; break;
+    default: Handled = isNonClientButton(Message.Msg); break;
+    }
+}

@@ -1,0 +1,70 @@
+// Showing a slide by number, and the slide scroll bar's range and moves.
+#include "common/Errors.h"
+#include "common/TextRules.h"
+#include "course/LineFiles.h"
+#include "shell/ErrorReport.h"
+#include "shell/TChromium.h"
+#include "shell/TForm1.h"
+#include "viewer/SlidePosition.h"
+
+#include <QSignalBlocker>
+
+QString TForm1::GetURLListeSlides(qint32 N) const
+{
+    return linefiles::slideListAddress(*this, N);
+}
+
+void TForm1::AfficheImage(qint32 N)
+{
+    if (N < MinSlide || N > MaxSlides)
+        return;
+    // A links file loaded after the slide list releases it: the links file wins
+    // and the slides follow the fixed naming rule.
+    const QString address = AvecListeSlides && ListeSlides ? GetURLListeSlides(N)
+                                                           : linefiles::fixedSlideAddress(*this, N);
+    DiapFile = qm::fileNamePart(address);
+    BrowserCours->LoadURL(MakeServerUrl(address));
+    NumDiapo = N;
+    numslide->setText(QString::number(NumDiapo) + QStringLiteral(" / ") + QString::number(MaxSlides));
+    TreeView1->repaint();
+}
+
+void TForm1::SetScrollBarParams(qint32 position, qint32 min, qint32 max, qint32 pageSize)
+{
+    if (max < min)
+        throw EScrollBarError(QStringLiteral("ScrollBar property out of range"));
+    const int before = ScrollBar1->value();
+    {
+        // One operation: the range must not move the position on its own first.
+        const QSignalBlocker block(ScrollBar1);
+        ScrollBar1->setRange(min, max);
+        ScrollBar1->setPageStep(pageSize);
+        ScrollBar1->setValue(position);
+    }
+    if (ScrollBar1->value() != before)
+        ScrollBar1Change();
+}
+
+void TForm1::QueueSlideMove(int delta)
+{
+    postToMainThread(this, [this, delta] {
+        guarded([this, delta] { viewer::setSlidePosition(*this, qint64(ScrollBar1->value()) + delta); });
+    });
+}
+
+namespace viewer {
+
+void setSlidePosition(TForm1 &form, qint64 position)
+{
+    QScrollBar *bar = form.ScrollBar1;
+    const int target = int(qBound(qint64(bar->minimum()), position, qint64(bar->maximum())));
+    if (target == bar->value())
+        return;
+    {
+        const QSignalBlocker block(bar);
+        bar->setValue(target);
+    }
+    form.ScrollBar1Change();
+}
+
+} // namespace viewer
