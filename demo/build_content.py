@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Makes the served copy of the demo content.
 
-Copies demo/content to OUT, writes the real server address in place of @BASE@
-in the text files, draws the picture slides of demo/slides/*.txt with
+Copies demo/content to OUT, writes the server's real name and port in place of
+@HOST@ in the text files, draws the picture slides of demo/slides/*.txt with
 ImageMagick's convert, and writes the small PDF of the resources page.
 
 Pictures are drawn once and kept in a cache folder (by a hash of their text),
 so running it again is quick.
 
-    build_content.py --out build/demo/content --base HTTPS://content.localhost:8443
+    build_content.py --out build/demo/content --host content.localhost:8443
+
+Complete addresses in the content are written "https://@HOST@/..." in course
+settings (only a value starting with lower-case "http" counts as complete
+there) and "HTTPS://@HOST@/..." in slide lists and links files (only an entry
+holding "HTTP" in capitals counts as complete there).
 """
 import argparse
 import hashlib
@@ -158,7 +163,7 @@ def make_pdf(target):
         f.write(data)
 
 
-def copy_content(out, base):
+def copy_content(out, host):
     source = os.path.join(HERE, "content")
     # The folder itself stays (a server may already serve it); only what this
     # script made before is replaced.
@@ -179,9 +184,9 @@ def copy_content(out, base):
             path = os.path.join(folder, name)
             with open(path, encoding="utf-8") as f:
                 text = f.read()
-            if "@BASE@" in text:
+            if "@HOST@" in text:
                 with open(path, "w", encoding="utf-8") as f:
-                    f.write(text.replace("@BASE@", base))
+                    f.write(text.replace("@HOST@", host))
     with open(os.path.join(out, MARK), "w", encoding="utf-8") as f:
         f.write("made by demo/build_content.py\n")
 
@@ -189,13 +194,12 @@ def copy_content(out, base):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--out", required=True, help="folder to fill: empty, or made by this script before")
-    parser.add_argument("--base", required=True,
-                        help="server address written for @BASE@, e.g. HTTPS://content.localhost:8443 "
-                             "(capitals: the viewer takes a slide-list entry as complete when it holds HTTP)")
+    parser.add_argument("--host", required=True,
+                        help="the content server's name and port written for @HOST@, e.g. content.localhost:8443")
     parser.add_argument("--cache", help="folder keeping the drawn pictures (default: OUT.pictures)")
     args = parser.parse_args()
     out = os.path.abspath(args.out)
-    copy_content(out, args.base.rstrip("/"))
+    copy_content(out, args.host)
     make_pictures(out, os.path.abspath(args.cache or out.rstrip("/") + ".pictures"))
     make_pdf(os.path.join(out, PDF_TARGET))
 

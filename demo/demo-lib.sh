@@ -4,7 +4,7 @@
 #
 # Every function works in a state folder (build/demo for the demo):
 #   certs/       private certificate authority and server certificate
-#   content/     served copy of demo/content, the real address written in
+#   content/     served copy of demo/content, the server's name and port written in
 #   key.txt      the Twofish key of the enciphered [Server] values (mode 600)
 #   quillmere.conf, rules.json, server.log, port
 
@@ -102,11 +102,11 @@ qm_stop_server() {
     fi
 }
 
-# qm_build_content STATE PORT [PICTURE_CACHE]: the served copy, with the real
-# address in place of @BASE@ (pictures drawn once into STATE/pictures by default).
+# qm_build_content STATE PORT [PICTURE_CACHE]: the served copy, with the server's
+# name and port in place of @HOST@ (pictures drawn once into STATE/pictures by default).
 qm_build_content() {
     python3 "$QM_SOURCE_DIR/demo/build_content.py" --out "$1/content" \
-        --base "HTTPS://content.localhost:$2" --cache "${3:-$1/pictures}"
+        --host "content.localhost:$2" --cache "${3:-$1/pictures}"
 }
 
 # qm_write_settings STATE PORT CIPHER DELAY_MS
