@@ -47,6 +47,8 @@ qm_new_password() {
 # Sets QM_SERVER_PID and QM_PORT. The version list, the glossary, the syllabus
 # and the certification page are served without authentication: the update
 # check sends no credentials, and the other three open in the learner's browser.
+# So is the PDF of the resources page: a download that the server answers with
+# an authentication request does not start in the viewer at present.
 qm_start_server() {
     local state=$1 port=$2 request_log=${3:-}
     mkdir -p "$state/content"
@@ -55,6 +57,7 @@ qm_start_server() {
 {
   "/versions.txt": {"auth": false},
   "/certification.html": {"auth": false},
+  "/secours/fiche-reflexes.pdf": {"auth": false},
   "/abeilles/glossaire.html": {"auth": false},
   "/abeilles/syllabus.html": {"auth": false},
   "/abeilles/style.css": {"auth": false}
