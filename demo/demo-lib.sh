@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by scripts/demo, scripts/screenshot and tests/e2e/run.sh: the demo's
 # certificates, its content server, its served content and its deployment
 # settings. Source it from bash; it sets no shell options of its own.
@@ -71,8 +72,8 @@ JSON
         --port "$port" --port-file "$state/port" "${extra[@]}" \
         > "$state/server.log" 2>&1 &
     QM_SERVER_PID=$!
-    local i
-    for i in $(seq 100); do
+    local _
+    for _ in $(seq 100); do
         if [ -s "$state/port" ]; then
             QM_PORT=$(tr -d '[:space:]' < "$state/port")
             return 0

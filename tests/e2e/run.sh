@@ -33,7 +33,7 @@ if [ -z "${QM_E2E_INNER:-}" ]; then
     exec timeout -k 10 280 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$build"
 fi
 
-# shellcheck source=../../demo/demo-lib.sh
+# shellcheck source=demo/demo-lib.sh
 . "$source_dir/demo/demo-lib.sh"
 
 COURSE="Les abeilles et la ruche"
@@ -60,7 +60,7 @@ cleanup() {
     fi
     qm_stop_server
     if [ "$failed" -gt 0 ] && [ -d "$tmp" ]; then
-        echo "--- log.txt ---"; cat "$tmp/work/log.txt" 2>/dev/null | tr -d '\r' | tail -n 40
+        echo "--- log.txt ---"; tr -d '\r' < "$tmp/work/log.txt" 2>/dev/null | tail -n 40
         echo "--- requests ---"; tail -n 30 "$tmp/requests.log" 2>/dev/null
         echo "--- viewer output ---"; grep -v '^ *\*\|^$' "$tmp/viewer.out" 2>/dev/null | tail -n 30
     fi
@@ -105,7 +105,7 @@ if ! cmake --install "$build" --prefix "$tmp/prefix" > "$tmp/install.log" 2>&1; 
 fi
 viewer="$tmp/prefix/bin/quillmere"
 cipher="$tmp/prefix/bin/quillmere-cipher"
-[ -x "$viewer" ] && [ -x "$cipher" ] || abort "installed prefix holds bin/quillmere and bin/quillmere-cipher"
+{ [ -x "$viewer" ] && [ -x "$cipher" ]; } || abort "installed prefix holds bin/quillmere and bin/quillmere-cipher"
 
 qm_make_certs "$tmp/state" || abort "demo certificates"
 QM_DEMO_PASSWORD="$(qm_new_password)"
