@@ -159,6 +159,12 @@ QWidget *BrowserInstance::Window() const
     return view_ ? view_->window() : nullptr;
 }
 
+void BrowserInstance::LoadString(const QString &html)
+{
+    if (page_ && alive())
+        page_->setHtml(html);
+}
+
 void BrowserInstance::ReloadIgnoreCache()
 {
     if (page_)

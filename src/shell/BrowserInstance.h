@@ -43,6 +43,7 @@ public:
     bool IsPopup() const override { return popup_; }
     void ReloadIgnoreCache() override;
     QWidget *Window() const override;
+    void LoadString(const QString &html) override;
 
     BrowserPage *page() const { return page_; }
     BrowserView *view() const { return view_; }

@@ -91,6 +91,8 @@ public:
     virtual void ReloadIgnoreCache() = 0;
     // The top-level window that shows this browser.
     virtual QWidget *Window() const = 0;
+    // Shows HTML as a text/html data address in this browser's main frame.
+    virtual void LoadString(const QString &) {}
 };
 
 // A frame of a page. The engine reports only the main frame.

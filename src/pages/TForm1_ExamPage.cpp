@@ -1,0 +1,62 @@
+// The exam browser: locked down (no context menu, only F5 reaches the page)
+// and a short error page of its own in place of a page that failed.
+#include "shell/TChromium.h"
+#include "shell/TForm1.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace {
+
+constexpr int ErrAborted = -3;
+constexpr int VkF5 = 116;
+
+QString loadErrorPage(const QString &errorText, int errorCode)
+{
+    return QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL  with error ") + errorText
+           + QStringLiteral(" (") + QString::number(errorCode) + QStringLiteral(").</h2></body></html>");
+}
+
+} // namespace
+
+void TForm1::BrowserExamAfterCreated(TChromium *Sender, ICefBrowser *browser)
+{
+    if (Sender->IsSameBrowser(browser)) {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(WM_AFTER_CREATED_NOTICE)));
+        return;
+    }
+    // A pop-up window opened by the exam page.
+    if (browser && browser->Window())
+        browser->Window()->setWindowIcon(QApplication::windowIcon());
+}
+
+void TForm1::BrowserExamBeforeContextMenu(TChromium *Sender, ICefBrowser *browser, const ICefFrame *,
+                                          TCefMenuModel &model)
+{
+    // Pop-ups of the exam page keep their menu.
+    if (Sender->IsSameBrowser(browser))
+        model.Clear();
+}
+
+void TForm1::BrowserExamPreKeyEvent(TChromium *, ICefBrowser *, const TCefKeyEvent *event, TMsg *, bool &,
+                                    bool &Result)
+{
+    // Presses, releases and characters alike, in the exam page and its pop-ups.
+    Result = !event || event->windows_key_code != VkF5;
+}
+
+void TForm1::BrowserExamLoadError(TChromium *Sender, ICefBrowser *browser, const ICefFrame *frame, int errorCode,
+                                  const QString &errorText, const QString &)
+{
+    if (errorCode == ErrAborted)
+        return;
+    const QString html = loadErrorPage(errorText, errorCode);
+    // A pop-up that failed shows the page itself; the exam page (and the answers
+    // in it) stays as it is.
+    if (browser && !Sender->IsSameBrowser(browser))
+        browser->LoadString(html);
+    else
+        Sender->LoadString(html, frame);
+    postToMainThread(this, [this, html] { LogEvent(html, QString()); });
+}

@@ -1,0 +1,301 @@
+// The exam browser locked down (no context menu, only F5 reaches the page, its
+// own error page), its pop-ups, and the resources browser left ordinary.
+#include "FixtureServer.h"
+#include "FormHarness.h"
+#include "QmTest.h"
+#include "shell/TChromium.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QTcpServer>
+#include <QWebEngineView>
+#include <memory>
+
+namespace {
+
+const QString ErrorHead = QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL  with error ");
+
+QString refusedUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/refused.html").arg(port);
+}
+
+QIcon redIcon()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::red);
+    return QIcon(pm);
+}
+
+QVariant evaluateIn(QWebEngineView *view, const QString &script)
+{
+    auto result = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    view->page()->runJavaScript(script, [result](const QVariant &v) { *result = {true, v}; });
+    (void)QTest::qWaitFor([&] { return result->first; }, 10000);
+    return result->second;
+}
+
+} // namespace
+
+class TestExamPage : public QObject {
+    Q_OBJECT
+    FixtureServer server;
+    std::unique_ptr<FormHarness> h;
+    TForm1 *form = nullptr;
+
+    struct MenuSeen {
+        bool popup;
+        int itemsLeft;
+    };
+    QList<MenuSeen> menus;
+    QList<int> loadErrors;
+    int examLoads = 0;
+
+    void loadExamPage()
+    {
+        // A new address each time: the wait must not be satisfied by the page before.
+        const QString suffix = QString("/exam.html?n=%1").arg(++examLoads);
+        form->BrowserExam->LoadURL(server.url(suffix));
+        QVERIFY(FormHarness::waitForUrl(form->BrowserExam, suffix));
+        QTRY_COMPARE_WITH_TIMEOUT(FormHarness::evaluate(form->BrowserExam, "document.readyState").toString(),
+                                  QString("complete"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->BrowserExam->PageWidget() != nullptr, 10000);
+    }
+
+    int errorLines() const
+    {
+        int n = 0;
+        for (const QString &line : h->logEntries())
+            n += line.contains("Failed to load URL") ? 1 : 0;
+        return n;
+    }
+
+    QWebEngineView *popupView()
+    {
+        const QList<QWidget *> windows = form->BrowserExam->popupWindows();
+        return windows.isEmpty() ? nullptr : windows.last()->findChild<QWebEngineView *>();
+    }
+
+    void closePopups()
+    {
+        for (QWidget *w : form->BrowserExam->popupWindows())
+            w->close();
+        QTRY_COMPARE(form->BrowserExam->popupCount(), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(server.start(QM_FIXTURES_DIR "/pages", QString(), QString(), QJsonObject(), {"--plain"}),
+                 qPrintable(server.errorString()));
+        QApplication::setWindowIcon(redIcon());
+        h = std::make_unique<FormHarness>();
+        form = h->form;
+        QVERIFY(h->showAndWaitForBrowsers());
+        // Watch what the window's handlers decide, then let them decide.
+        auto menuHandler = form->BrowserExam->OnBeforeContextMenu;
+        QVERIFY(menuHandler);
+        form->BrowserExam->OnBeforeContextMenu = [this, menuHandler](TChromium *s, ICefBrowser *b,
+                                                                     const ICefFrame *f, TCefMenuModel &m) {
+            menuHandler(s, b, f, m);
+            menus << MenuSeen{b->IsPopup(), m.GetCount()};
+        };
+        auto errorHandler = form->BrowserExam->OnLoadError;
+        QVERIFY(errorHandler);
+        form->BrowserExam->OnLoadError = [this, errorHandler](TChromium *s, ICefBrowser *b, const ICefFrame *f,
+                                                              int code, const QString &text, const QString &url) {
+            loadErrors << code;
+            errorHandler(s, b, f, code, text, url);
+        };
+        form->PageControl->setCurrentWidget(form->exams);
+    }
+
+    void cleanup()
+    {
+        // A failed test must not leave its pop-up to the next one.
+        for (QWidget *w : form->BrowserExam->popupWindows())
+            w->close();
+        QVERIFY(QTest::qWaitFor([this] { return form->BrowserExam->popupCount() == 0; }, 5000));
+    }
+
+    void cleanupTestCase() { h.reset(); }
+
+    void examPage_rightClickShowsNoMenu()
+    {
+        loadExamPage();
+        menus.clear();
+        QTest::mouseClick(form->BrowserExam->PageWidget(), Qt::RightButton, {}, QPoint(40, 40));
+        QTRY_COMPARE(menus.size(), 1);
+        QCOMPARE(menus[0].popup, false);
+        QCOMPARE(menus[0].itemsLeft, 0);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+    }
+
+    void examPage_keysConsumedButF5()
+    {
+        loadExamPage();
+        FormHarness::evaluate(form->BrowserExam, "sessionStorage.keys=''; document.getElementById('field').focus(); 1");
+        form->BrowserExam->PageWidget()->setFocus();
+        QWidget *w = form->BrowserExam->PageWidget();
+        QTest::keyClicks(w, "abc");
+        QTest::keyClick(w, Qt::Key_Left);
+        QTest::keyClick(w, Qt::Key_Backspace);
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(w, Qt::Key_Return);
+        QTest::keyClick(w, Qt::Key_F6);
+        QTest::keyClick(w, Qt::Key_F5); // goes through: the learner's way to retry a page
+        QTRY_COMPARE(FormHarness::evaluate(form->BrowserExam, "sessionStorage.keys").toString(), QString("F5,"));
+        QCOMPARE(FormHarness::evaluate(form->BrowserExam, "document.getElementById('field').value").toString(),
+                 QString());
+    }
+
+    void popup_ownWindowWithIconMenuKeptKeysFiltered()
+    {
+        loadExamPage();
+        // The adapter may already give pop-ups an icon: take it away so that only
+        // the exam browser's handler can put the program's icon back.
+        auto created = form->BrowserExam->OnAfterCreated;
+        QVERIFY(created);
+        form->BrowserExam->OnAfterCreated = [created](TChromium *s, ICefBrowser *b) {
+            if (b->IsPopup() && b->Window())
+                b->Window()->setWindowIcon(QIcon());
+            created(s, b);
+        };
+        FormHarness::evaluate(form->BrowserExam, "window.open('popup.html', 'fen', 'width=400,height=300'); 1");
+        QTRY_COMPARE(form->BrowserExam->popupCount(), 1);
+        form->BrowserExam->OnAfterCreated = created;
+        QWidget *window = form->BrowserExam->popupWindows().value(0);
+        QVERIFY(window);
+        QVERIFY(window->isWindow() && window->isVisible());
+        QVERIFY(window != form->window());
+        QTRY_VERIFY(!window->windowIcon().isNull());
+        QCOMPARE(window->windowIcon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+        // The exam page is still where it was.
+        QVERIFY(form->BrowserExam->DocumentURL().contains("/exam.html"));
+
+        QWebEngineView *view = popupView();
+        QVERIFY(view);
+        QTRY_COMPARE(evaluateIn(view, "document.readyState").toString(), QString("complete"));
+        QTRY_VERIFY(view->focusProxy() != nullptr);
+        QWidget *w = view->focusProxy();
+
+        // A new window takes clicks only once its first frame is up: click until the page sees one.
+        menus.clear();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        for (int i = 0; i < 20 && evaluateIn(view, "menus").toInt() == 0; ++i) {
+            QTest::mouseClick(w, Qt::RightButton, {}, QPoint(30, 30));
+            (void)QTest::qWaitFor([&] { return evaluateIn(view, "menus").toInt() > 0; }, 500);
+        }
+        QTRY_VERIFY(!menus.isEmpty());
+        QCOMPARE(menus.last().popup, true);
+        QVERIFY(menus.last().itemsLeft > 0);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr);
+        QApplication::activePopupWidget()->close();
+
+        evaluateIn(view, "document.getElementById('field').focus(); 1");
+        QTest::keyClicks(w, "xy");
+        QTest::keyClick(w, Qt::Key_F5);
+        QTRY_COMPARE(evaluateIn(view, "keys.join(',')").toString(), QString("F5"));
+        QCOMPARE(evaluateIn(view, "document.getElementById('field').value").toString(), QString());
+        closePopups();
+    }
+
+    void loadError_refusedShowsErrorPageAndLogs()
+    {
+        const QString text = ErrorHead + "net::ERR_CONNECTION_REFUSED (-102).</h2></body></html>";
+        QCOMPARE(ErrorHead.size(), 63);
+        form->BrowserExam->LoadURL(refusedUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(form->BrowserExam->DocumentURL().startsWith("data:text/html"), 15000);
+        QTRY_COMPARE(FormHarness::evaluate(form->BrowserExam, "document.querySelector('h2').textContent").toString(),
+                     QString("Failed to load URL  with error net::ERR_CONNECTION_REFUSED (-102)."));
+        QCOMPARE(FormHarness::evaluate(form->BrowserExam, "document.body.getAttribute('bgcolor')").toString(),
+                 QString("white"));
+        // Logged as a status text without detail.
+        QTRY_VERIFY(h->logEntries().contains(text + ' ') || h->logEntries().contains(text));
+    }
+
+    void loadError_innerFrameKeepsExamPage()
+    {
+        // Inner frames report no load error in this engine: the frame keeps the
+        // engine's own error page and the exam page around it stays.
+        loadExamPage();
+        const int logged = errorLines();
+        FormHarness::evaluate(form->BrowserExam,
+                              QString("var f=document.createElement('iframe');f.name='inner';"
+                                      "f.onload=function(){f.dataset.loaded='1';};f.src='%1';"
+                                      "document.body.appendChild(f);1")
+                                  .arg(refusedUrl()));
+        QTRY_COMPARE(FormHarness::evaluate(form->BrowserExam, "document.querySelector('iframe').dataset.loaded")
+                         .toString(),
+                     QString("1"));
+        QTest::qWait(200); // the hand-over to the window, had there been one
+        QVERIFY(form->BrowserExam->DocumentURL().contains("/exam.html"));
+        QCOMPARE(errorLines(), logged);
+    }
+
+    void loadError_abortedLeavesPage()
+    {
+        loadExamPage();
+        QVERIFY(server.setRule("/slow.html", QJsonObject{{"body", "<p>slow</p>"}, {"delay", 5}}));
+        const int logged = errorLines();
+        loadErrors.clear();
+        form->BrowserExam->LoadURL(server.url("/slow.html"));
+        QTest::qWait(300);
+        form->BrowserExam->StopLoad();
+        QTRY_VERIFY(loadErrors.contains(-3));
+        QTest::qWait(200); // the hand-over to the window, had there been one
+        QVERIFY(!form->BrowserExam->DocumentURL().startsWith("data:"));
+        QCOMPARE(errorLines(), logged);
+        server.setRule("/slow.html", QJsonObject());
+    }
+
+    void popup_loadErrorShownInPopupNotInExamPage()
+    {
+        loadExamPage();
+        FormHarness::evaluate(form->BrowserExam, QString("window.open('%1'); 1").arg(refusedUrl()));
+        QTRY_COMPARE(form->BrowserExam->popupCount(), 1);
+        QWebEngineView *view = popupView();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->url().toString().startsWith("data:text/html"), 15000);
+        QTRY_COMPARE(evaluateIn(view, "document.querySelector('h2') ? document.querySelector('h2').textContent : ''")
+                         .toString(),
+                     QString("Failed to load URL  with error net::ERR_CONNECTION_REFUSED (-102)."));
+        QVERIFY(form->BrowserExam->DocumentURL().contains("/exam.html"));
+        closePopups();
+    }
+
+    void resources_ordinaryView()
+    {
+        form->PageControl->setCurrentWidget(form->Autresliens);
+        TChromium *b = form->BrowserAutres;
+        QVERIFY(!b->OnPreKeyEvent && !b->OnBeforeContextMenu && !b->OnLoadError);
+        b->LoadURL(server.url("/resources.html"));
+        QVERIFY(FormHarness::waitForUrl(b, "/resources.html"));
+        QTRY_COMPARE(FormHarness::evaluate(b, "document.readyState").toString(), QString("complete"));
+        QTRY_VERIFY(b->PageWidget() != nullptr);
+        FormHarness::evaluate(b, "document.getElementById('field').focus(); 1");
+        b->PageWidget()->setFocus();
+        QTest::keyClicks(b->PageWidget(), "ok");
+        QTRY_COMPARE(FormHarness::evaluate(b, "document.getElementById('field').value").toString(), QString("ok"));
+        QTest::mouseClick(b->PageWidget(), Qt::RightButton, {}, QPoint(200, 200));
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr);
+        QApplication::activePopupWidget()->close();
+        // The engine's own error page, not the exam's.
+        const int logged = errorLines();
+        const QString refused = refusedUrl();
+        b->LoadURL(refused);
+        QTRY_VERIFY_WITH_TIMEOUT(b->DocumentURL() == refused, 15000);
+        QTest::qWait(300);
+        QCOMPARE(errorLines(), logged);
+        QVERIFY(!FormHarness::evaluate(b, "document.documentElement.outerHTML").toString().contains("Failed to load URL"));
+        form->PageControl->setCurrentWidget(form->exams);
+    }
+};
+
+QM_TEST_MAIN(TestExamPage)
+#include "tst_exampage.moc"
