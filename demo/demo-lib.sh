@@ -48,8 +48,9 @@ qm_new_password() {
 # Sets QM_SERVER_PID and QM_PORT. The version list, the glossary, the syllabus
 # and the certification page are served without authentication: the update
 # check sends no credentials, and the other three open in the learner's browser.
-# So is the PDF of the resources page: a download that the server answers with
-# an authentication request does not start in the viewer at present.
+# Connections stay open for 10 minutes: the viewer accepts the demo authority
+# for pages only, so a download (the PDF of the resources page) works when it
+# can reuse a connection that a page opened, and fails on a fresh one.
 qm_start_server() {
     local state=$1 port=$2 request_log=${3:-}
     mkdir -p "$state/content"
@@ -58,7 +59,6 @@ qm_start_server() {
 {
   "/versions.txt": {"auth": false},
   "/certification.html": {"auth": false},
-  "/secours/fiche-reflexes.pdf": {"auth": false},
   "/abeilles/glossaire.html": {"auth": false},
   "/abeilles/syllabus.html": {"auth": false},
   "/abeilles/style.css": {"auth": false}
@@ -69,7 +69,7 @@ JSON
     python3 "$QM_SOURCE_DIR/tests/fixtures/content_server.py" \
         --root "$state/content" --cert "$state/certs/server.pem" --key "$state/certs/server.key" \
         --user "$QM_DEMO_USER" --password-env QM_DEMO_PASSWORD --rules "$state/rules.json" \
-        --port "$port" --port-file "$state/port" "${extra[@]}" \
+        --port "$port" --port-file "$state/port" --idle-timeout 600 "${extra[@]}" \
         > "$state/server.log" 2>&1 &
     QM_SERVER_PID=$!
     local _
