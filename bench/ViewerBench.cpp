@@ -133,6 +133,19 @@ private:
 };
 } // namespace
 
+void ViewerBench::pressArrow(bool &forward)
+{
+    // Back and forth through the course: the direction turns at either end.
+    TForm1 *f = harness_->form;
+    const int position = f->ScrollBar1->value();
+    if (position >= f->ScrollBar1->maximum())
+        forward = false;
+    if (position <= f->ScrollBar1->minimum())
+        forward = true;
+    loaded_ = false;
+    QTest::keyClick(f->BrowserCours->PageWidget(), forward ? Qt::Key_Right : Qt::Key_Left);
+}
+
 SlideSwitchResult ViewerBench::slideSwitch(const QString &course, int moves)
 {
     SlideSwitchResult r;
@@ -144,14 +157,9 @@ SlideSwitchResult ViewerBench::slideSwitch(const QString &course, int moves)
     bool forward = true;
     for (int i = 0; i < moves; ++i) {
         const int position = f->ScrollBar1->value();
-        if (position >= f->ScrollBar1->maximum())
-            forward = false;
-        if (position <= f->ScrollBar1->minimum())
-            forward = true;
-        loaded_ = false;
         QElapsedTimer t;
         t.start();
-        QTest::keyClick(f->BrowserCours->PageWidget(), forward ? Qt::Key_Right : Qt::Key_Left);
+        pressArrow(forward);
         if (!waitForCourseBrowserLoad()) {
             error = QStringLiteral("slide %1 did not load").arg(position);
             return r;
@@ -222,13 +230,7 @@ QStringList ViewerBench::loadAndMove(const QString &course, int moves)
     shown << f->BrowserCours->DocumentURL();
     bool forward = true;
     for (int i = 0; i < moves; ++i) {
-        const int position = f->ScrollBar1->value();
-        if (position >= f->ScrollBar1->maximum())
-            forward = false;
-        if (position <= f->ScrollBar1->minimum())
-            forward = true;
-        loaded_ = false;
-        QTest::keyClick(f->BrowserCours->PageWidget(), forward ? Qt::Key_Right : Qt::Key_Left);
+        pressArrow(forward);
         if (!waitForCourseBrowserLoad())
             break;
         shown << f->BrowserCours->DocumentURL();

@@ -39,6 +39,8 @@ public:
 private:
     bool loadCourse(const QString &course);
     bool waitForCourseBrowserLoad(int timeoutMs = 15000);
+    // One key press in the course browser, Right or Left.
+    void pressArrow(bool &forward);
 
     FixtureServer &server_;
     QString user_, password_;

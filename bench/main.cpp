@@ -131,6 +131,21 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Options o;
     const QStringList args = QApplication::arguments();
+    if (args.contains(QStringLiteral("--profile-loads"))) {
+        // Only course loads, many of them: for a profiler.
+        QTemporaryDir dir;
+        bench::writeCourses(dir.path(), 50);
+        FixtureServer server;
+        if (!server.start(dir.path(), kUser, kPassword))
+            return 1;
+        ViewerBench bench(server, kUser, kPassword);
+        if (!bench.open())
+            return 1;
+        const CourseLoadResult r = bench.courseLoad(QStringLiteral("Pages"), args.value(args.indexOf("--profile-loads") + 1).toInt());
+        fprintf(stderr, "course load median %.1f ms, baseline %.1f ms\n", r.viewerMs.median(), r.baselineMs.median());
+        qmtest::shutdown();
+        return 0;
+    }
     if (args.contains(QStringLiteral("--memory-child"))) {
         const int rc = memoryChild(args);
         qmtest::shutdown();
