@@ -7,6 +7,14 @@ namespace {
 MessageBoxDialogs defaultDialogs;
 DialogSeam *current = nullptr;
 
+// The texts keep the carriage returns the program writes; a Qt label breaks lines at "\n".
+QString displayed(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
 QWidget *owner()
 {
     QWidget *w = QApplication::activeWindow();
@@ -16,13 +24,14 @@ QWidget *owner()
 
 void MessageBoxDialogs::showMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, owner());
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), displayed(text), QMessageBox::Ok,
+                    owner());
     box.exec();
 }
 
 bool MessageBoxDialogs::askYesNo(const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, owner());
+    QMessageBox box(QMessageBox::Question, title, displayed(text), QMessageBox::Yes | QMessageBox::No, owner());
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
