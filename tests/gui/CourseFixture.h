@@ -1,4 +1,5 @@
 #pragma once
+#include "EventLoopWait.h"
 // The fixture course tree of tests/fixtures/courses, copied into a temporary
 // folder and served over HTTPS with basic authentication. At start the copy
 // gets its picture slides (tiny JPEG files) and its complete addresses, which
@@ -119,23 +120,7 @@ private:
 
 namespace course {
 
-// Waits for a condition while the event loop runs freely. (QTest's own waits
-// sleep between polls, which starves the engine's tasks on this thread.)
-template <typename Predicate> bool waitUntil(Predicate done, int timeoutMs = 15000)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QDeadlineTimer deadline(timeoutMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return done();
-}
+using qmtest::waitUntil;
 
 
 // Log lines telling that a course has loaded.
@@ -202,15 +187,3 @@ inline QStringList listTexts(const TForm1 *form)
 
 } // namespace course
 
-// QTRY_COMPARE for conditions that wait on the browsers: the event loop runs
-// freely meanwhile, then the comparison is made as usual.
-#define QM_TRY_COMPARE(expr, expected)                                                                             \
-    do {                                                                                                           \
-        course::waitUntil([&] { return (expr) == (expected); }, 20000);                                            \
-        QCOMPARE(expr, expected);                                                                                  \
-    } while (false)
-#define QM_TRY_VERIFY(expr)                                                                                        \
-    do {                                                                                                           \
-        course::waitUntil([&] { return bool(expr); }, 20000);                                                      \
-        QVERIFY(expr);                                                                                             \
-    } while (false)
