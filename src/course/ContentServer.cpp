@@ -111,7 +111,10 @@ QString ContentServer::DecipherSetting(const QString &hex) const
 
 QString ContentServer::serverName() const
 {
-    return DecipherSetting(host_) + u'.' + DecipherSetting(domain_);
+    // The enciphered values never change: decipher them once, not at every request.
+    if (!serverName_)
+        serverName_ = DecipherSetting(host_) + u'.' + DecipherSetting(domain_);
+    return *serverName_;
 }
 
 bool ContentServer::isCompleteAddress(const QString &path)
@@ -129,6 +132,13 @@ QString ContentServer::MakeServerUrl(const QString &path) const
 
 QUrl ContentServer::serverOrigin() const
 {
+    if (!serverOrigin_)
+        serverOrigin_ = makeServerOrigin();
+    return *serverOrigin_;
+}
+
+QUrl ContentServer::makeServerOrigin() const
+{
     const QUrl url(QStringLiteral("https://") + serverName() + u'/', QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return QUrl();
@@ -141,7 +151,9 @@ QUrl ContentServer::serverOrigin() const
 
 ContentServer::Credentials ContentServer::serverCredentials() const
 {
-    return Credentials{DecipherSetting(user_), DecipherSetting(password_)};
+    if (!serverCredentials_)
+        serverCredentials_ = Credentials{DecipherSetting(user_), DecipherSetting(password_)};
+    return *serverCredentials_;
 }
 
 bool ContentServer::sameOrigin(const QUrl &a, const QUrl &b)

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 class Logger;
 
@@ -82,6 +83,7 @@ public:
 
 private:
     QString serverName() const;
+    QUrl makeServerOrigin() const;
 
     Logger &log_;
     const ProxyData &proxy_;
@@ -90,6 +92,10 @@ private:
 
     QString user_, password_, host_, domain_; // enciphered, as deployed
     QByteArray key_;
+    // Deciphered on first use.
+    mutable std::optional<QString> serverName_;
+    mutable std::optional<QUrl> serverOrigin_;
+    mutable std::optional<Credentials> serverCredentials_;
     QString preprodBase_, devBase_;
 
     QString rootBase_;
