@@ -22,16 +22,6 @@
 #include <QtTest>
 #include <functional>
 
-long peakResidentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
 
 ViewerBench::ViewerBench(FixtureServer &server, const QString &user, const QString &password)
     : server_(server), user_(user), password_(password)

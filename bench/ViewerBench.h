@@ -2,6 +2,7 @@
 // Measurements made inside the benchmark process on a real main window, each
 // alternated with its baseline so that the machine's drift cancels out.
 #include "BenchStats.h"
+#include "PeakMemory.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,4 +49,3 @@ private:
     bool loaded_ = false;
 };
 
-long peakResidentKb();

@@ -5,6 +5,8 @@
 //       prints "baseline-ready" on standard error once the window and its three views exist
 //   quillmere-bench-baseline --navigate FILE --user U --password P --ca CA
 //       loads every address of FILE (one a line) in turn, then prints "VmHWM <kB>"
+#include "PeakMemory.h"
+
 #include <QApplication>
 #include <QAuthenticator>
 #include <QFile>
@@ -18,16 +20,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-static long peakResidentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
 
 int main(int argc, char **argv)
 {
