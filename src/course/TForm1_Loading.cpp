@@ -6,6 +6,7 @@
 #include "shell/TCefApplication.h"
 #include "shell/TChromium.h"
 #include "shell/TForm1.h"
+#include "viewer/SlidePosition.h"
 #include "viewer/ZoomReports.h"
 
 void TForm1::timerchargeAutoTimer()
@@ -78,7 +79,7 @@ bool TForm1::ChargerUnCours(const QString &course)
 
     setTabVisible(Cours, true);
     PageControl->setCurrentWidget(Cours);
-    ScrollBar1->setValue(NumDiapo);
+    viewer::setSlidePosition(*this, NumDiapo); // what the slide's display raises ends the load here
 
     setTabVisible(Autresliens, !urlAutresliens.isEmpty());
     ButtonGlossaire->setVisible(!urlGlossaire.isEmpty());

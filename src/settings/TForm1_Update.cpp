@@ -30,6 +30,8 @@ void TForm1::VerifieMiseAJour()
     hooks.showMessage = [](const QString &text) { dialogs().showMessage(text); };
     hooks.endProgram = [this] {
         Closing = true; // the window closes without the quit question
+        for (QTimer *timer : {TimerCours, TimerExam, TimerAutres, timerchargeAuto})
+            timer->stop(); // no browser and no course any more, nor a tick held meanwhile
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     };
     qm::runUpdateCheck(DevMode, settings_.VersionListUrl, settings_.DownloadSite, hooks);

@@ -53,7 +53,7 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
     Label1->setText(settings_.PublisherAddress);
 
     connectControls();
-    guarded([this] { FormCreate(); });
+    runFormCreate();
 }
 
 TForm1::~TForm1()
@@ -79,6 +79,8 @@ void TForm1::FormCreate()
     RelPath.clear();
     ChargerPrefUser(QString());
     VerifieMiseAJour();
+    if (Closing)
+        return; // a mandatory update: nothing more is read or shown
     CatalogueBase = CatalogueBase + RelPath;
     LoadGlobalParametres2(CatalogueBase);
     BrowserExam->DefaultUrl.clear(); // the exam browser starts with no page at all
@@ -101,16 +103,17 @@ void TForm1::FormCloseQuery(bool &CanClose)
             return;
         }
     }
-    const bool firstConfirmation = !Closing;
     Closing = true;
     if (CloseAllowed || !anyBrowserAlive())
         return;
     // The run time must not go down while a browser lives: refuse this request
     // and close again once the browsers are gone (their before-close handlers
-    // set CloseAllowed and ask again).
+    // set CloseAllowed and ask again). Closing may have been set before the
+    // first request (a mandatory update), so the browsers are asked once here.
     CanClose = false;
-    if (!firstConfirmation)
+    if (browsersAskedToClose_)
         return;
+    browsersAskedToClose_ = true;
     if (BrowserExam->BrowserId() != 0)
         BrowserExam->CloseBrowser(true);
     else

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TChromium;
 class ContentServer;
@@ -184,6 +186,11 @@ protected:
 
 private:
     void connectControls();
+    // The window's timers act through bindTimer. A tick that falls while
+    // FormCreate runs (inside one of its messages) is held, and acted on once
+    // FormCreate has returned: runFormCreate.
+    void bindTimer(QTimer *timer, void (TForm1::*handler)());
+    void runFormCreate();
     void installBrowserHandlers();
     // Each subsystem's controls and browser events, wired in one place.
     void connectSubsystems();
@@ -217,6 +224,9 @@ private:
     QStringList args_;
     Logger logger_;
     bool shownOnce_ = false;
+    bool creating_ = false;
+    std::vector<std::pair<QTimer *, void (TForm1::*)()>> heldTicks_;
+    bool browsersAskedToClose_ = false;
 };
 
 extern TForm1 *Form1;

@@ -13,12 +13,10 @@
 
 void TForm1::connectControls()
 {
-    auto on = [this](QTimer *t, void (TForm1::*handler)()) {
-        connect(t, &QTimer::timeout, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
-    };
-    on(TimerCours, &TForm1::TimerCoursTimer);
-    on(TimerExam, &TForm1::TimerExamTimer);
-    on(TimerAutres, &TForm1::TimerAutresTimer);
+    bindTimer(TimerCours, &TForm1::TimerCoursTimer);
+    bindTimer(TimerExam, &TForm1::TimerExamTimer);
+    bindTimer(TimerAutres, &TForm1::TimerAutresTimer);
+    bindTimer(timerchargeAuto, &TForm1::timerchargeAutoTimer);
 
     // Handlers bound in the layout itself.
     BrowserCours->OnClose = [this](TChromium *s, ICefBrowser *b, TCefCloseBrowserAction &a) { BrowserCoursClose(s, b, a); };

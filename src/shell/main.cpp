@@ -58,8 +58,9 @@ int main(int argc, char **argv)
         } else {
             form.move(form.screen()->availableGeometry().center() - form.rect().center());
             form.show();
-            QApplication::exec();
         }
+        if (!TForm1::FormClosed)
+            QApplication::exec(); // until the window has closed, its browsers gone first
     }
     DestroyGlobalCEFApp();
     DeleteDirContents(QStringLiteral("cef/cache"));

@@ -9,8 +9,6 @@
 
 void TForm1::connectViewer()
 {
-    QM_BIND(timerchargeAuto, &QTimer::timeout, timerchargeAutoTimer);
-
     // Every slide move ends in the scroll bar.
     QM_BIND(ScrollBar1, &QScrollBar::valueChanged, ScrollBar1Change);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this,

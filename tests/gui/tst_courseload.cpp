@@ -197,6 +197,31 @@ private slots:
         QVERIFY(!form->timerchargeAuto->isActive());
         QCOMPARE(course::loadedCount(*h), 1);
     }
+
+    void rememberedSlideBeyondTheSlideList_stopsTheLoadWithOneError()
+    {
+        // "Pages" has five slides but its slide list names only 0 to 4.
+        auto h = fixture.openForm("[Pages]\nNumRendu=5\n");
+        QVERIFY(h);
+        TForm1 *form = h->form;
+        const int resources = form->PageControl->indexOf(form->Autresliens);
+        QVERIFY(form->PageControl->isTabVisible(resources));
+        QVERIFY(course::doubleClickEntry(form, "Pages"));
+        QM_TRY_VERIFY(!h->dialogs.messages.isEmpty());
+        qmtest::pause(4 * h->settings.CourseLoadDelayMs); // room for a second report, if one were coming
+        QCOMPARE(h->dialogs.messages, QStringList{"List index (5) out of bounds"});
+        // The load stopped where the slide position was set: the new name stays,
+        // the steps before stay done, none of the later ones ran.
+        QCOMPARE(form->ActiveCours, QString("Pages"));
+        QCOMPARE(form->windowTitle(), QString("Quill Mere - Pages"));
+        QCOMPARE(form->PageControl->currentWidget(), form->Cours);
+        QCOMPARE(form->ScrollBar1->value(), 5);
+        QCOMPARE(form->numslide->text(), QString("1 / 5")); // the range's first slide, shown when it was set
+        QVERIFY(form->PageControl->isTabVisible(resources)); // "Pages" has no resources page
+        QVERIFY(!form->isMaximized());
+        QVERIFY(!form->timerchargeAuto->isActive());
+        QCOMPARE(course::loadedCount(*h), 0);
+    }
 };
 
 QM_TEST_MAIN(TestCourseLoad)

@@ -126,6 +126,24 @@ private slots:
         QCOMPARE(h.logEntries().count("Fermeture "), 1);
     }
 
+    void endWithoutQuestion_closesTheBrowsersFirst()
+    {
+        // The update check's end sets Closing before the first close request.
+        FormHarness h;
+        TForm1 *f = h.form;
+        QVERIFY(h.showAndWaitForBrowsers());
+        QSignalSpy closed(f, &TForm1::closed);
+        f->Closing = true;
+        f->close();
+        QTRY_COMPARE(closed.count(), 1);
+        QVERIFY(h.dialogs.questions.isEmpty());
+        const QStringList log = h.logEntries();
+        QVERIFY(log.contains("browser Exams close"));
+        QCOMPARE(log.last(), QString("Fermeture "));
+        QCOMPARE(f->BrowserExam->BrowserId(), 0);
+        QVERIFY(f->CEFWindowParent1 == nullptr && f->CEFWindowParent2 == nullptr && f->CEFWindowParent3 == nullptr);
+    }
+
     void unwritableLog_stopsStartupWithTheError()
     {
         FormHarness h(DeploymentSettings(), {}, false);
