@@ -39,8 +39,11 @@ struct Options {
     int learnerStartups = 4;
 };
 
-// The course loading delay given to the real program in the outside run; subtracted from its start.
-const int kLearnerLoadDelayMs = 50;
+// The course loading delay given to the real program in the outside run,
+// subtracted from its start. Below a second the load would wait for the exam
+// browser's creation timer, whose first tick comes a second after the window's
+// creation: 1000 ms is the smallest delay the program is built for.
+const int kLearnerLoadDelayMs = 1000;
 
 QString buildDir()
 {

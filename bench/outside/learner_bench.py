@@ -199,6 +199,19 @@ class Screen:
                 p.wait()
 
 
+def cpu_seconds(pid):
+    """CPU time of every thread of a process so far."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, task)) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return total / os.sysconf("SC_CLK_TCK")
+
+
 def median(xs):
     return statistics.median(xs) if xs else 0.0
 
@@ -218,8 +231,8 @@ def main():
     ap.add_argument("--moves", type=int, default=10)
     ap.add_argument("--startups", type=int, default=2)
     ap.add_argument("--first", type=int, default=3)
-    ap.add_argument("--kinds", default="Images,Pages", help="the courses whose keys are measured")
-    ap.add_argument("--perf", metavar="PREFIX", help="perf record the viewer's process during the key presses")
+    ap.add_argument("--kinds", default=os.environ.get("QM_LEARNER_KINDS", "Images,Pages"), help="the courses whose keys are measured")
+    ap.add_argument("--perf", metavar="PREFIX", default=os.environ.get("QM_LEARNER_PERF"), help="perf record the viewer's process during the key presses")
     args = ap.parse_args()
 
     screen = Screen()
@@ -293,15 +306,20 @@ def main():
                 first_slide(p, kind, 0)
                 p.window = screen.window_of(p.proc.pid)
                 slide[side] = args.first
-            if any(p.window is None for p in programs.values()) or errors:
+            if any(p.window is None for p in programs.values()):
                 errors.append("no window for the %s course" % kind)
                 for p in programs.values():
                     p.stop()
                 continue
             time.sleep(1.0)  # maximised, painted, idle
+            if os.environ.get("QM_LEARNER_VERBOSE"):
+                before = {side: cpu_seconds(p.proc.pid) for side, p in programs.items()}
+                time.sleep(3)
+                for side, p in programs.items():
+                    say("%s idle: %.0f %% of a core" % (side, (cpu_seconds(p.proc.pid) - before[side]) / 3 * 100))
             perf = None
             if args.perf:
-                perf = subprocess.Popen(["perf", "record", "-q", "-F", "1999", "-g", "-p",
+                perf = subprocess.Popen(["perf", "record", "-q", "-F", "499", "--call-graph", "dwarf,12000", "-t",
                                          str(programs["viewer"].proc.pid), "-o", "%s-%s.data" % (args.perf, kind)],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             forward = True
@@ -313,7 +331,7 @@ def main():
                 for side, p in programs.items():
                     # The course view fills the window's left part below the tab row.
                     screen.focus_course_view(p.window, 100, 150)
-                    time.sleep(0.35)
+                    time.sleep(0.6)  # the activation's paint is over
                     target = slide[side] + (1 if forward else -1)
                     path = COURSES[kind] % target
                     pressed = screen.key("Right" if forward else "Left")

@@ -20,6 +20,8 @@ class ContentServer;
 class HttpClient;
 class PreferenceStore;
 class UserPrefs;
+class SlidePaintHold;
+class LoadingStatus;
 
 // The program's version, shown in the window and compared by the update check.
 inline const QString ProgramVersion = QStringLiteral("4.5.0");
@@ -217,6 +219,8 @@ private:
     QStringList args_;
     Logger logger_;
     bool shownOnce_ = false;
+    SlidePaintHold *slidePaintHold_ = nullptr;
+    LoadingStatus *loadingStatus_ = nullptr;
 };
 
 extern TForm1 *Form1;
