@@ -25,7 +25,6 @@ Prints one JSON object (medians and samples in ms) on standard output.
 import argparse
 import json
 import os
-import re
 import signal
 import statistics
 import subprocess
@@ -91,6 +90,7 @@ class Program:
     def __init__(self, argv, env, cwd, marker):
         self.marker = marker.encode()
         self.lines = []  # (arrival, text)
+        self.tail = []  # the last lines, shown when the program fails
         self.lock = threading.Lock()
         self.started = now()
         self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
@@ -103,7 +103,7 @@ class Program:
     def _read(self):
         for raw in self.proc.stderr:
             t = now()
-            self.tail = (getattr(self, "tail", []) + [raw.decode("utf-8", "replace").rstrip()])[-15:]
+            self.tail = (self.tail + [raw.decode("utf-8", "replace").rstrip()])[-15:]
             if raw.startswith(self.marker):
                 with self.lock:
                     self.lines.append((t, raw.decode("utf-8", "replace").strip()))
@@ -280,7 +280,7 @@ def main():
         say("%s %s: request after %s s, shown after %s s" % (program.proc.args[0], path,
             t and round(t - program.started, 3), shown and round(shown - program.started, 3)))
         if t is None or shown is None:
-            say("\n".join(getattr(program, "tail", [])))
+            say("\n".join(program.tail))
             errors.append("%s did not show %s" % (program.proc.args[0], path))
             return None
         return (t - program.started) * 1000 - delay_ms
