@@ -5,11 +5,18 @@
 //       prints "baseline-ready" on standard error once the window and its three views exist
 //   quillmere-bench-baseline --navigate FILE --user U --password P --ca CA
 //       loads every address of FILE (one a line) in turn, then prints "VmHWM <kB>"
+//   quillmere-bench-baseline --learner TEMPLATE --first N --min A --max B --user U --password P --ca CA
+//       a maximised window with three views whose first loads slide N at once
+//       (TEMPLATE with %1 for the number); the key-ups the page leaves move one
+//       slide (Right, Down, Space, Enter on; Left, Up, Backspace back); prints
+//       "baseline-loaded OK URL" on standard error at each finished load
 #include "PeakMemory.h"
 
 #include <QApplication>
 #include <QAuthenticator>
 #include <QFile>
+#include <QKeyEvent>
+#include <QVBoxLayout>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTabWidget>
@@ -18,8 +25,49 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
+namespace {
+// Holds the course view; the keys the page leaves come back up to it.
+class SlideHost : public QWidget {
+public:
+    std::function<void(int)> move;
+
+protected:
+    void keyReleaseEvent(QKeyEvent *e) override
+    {
+        switch (e->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: move(+1); break;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Backspace: move(-1); break;
+        default: break;
+        }
+        e->accept();
+    }
+    void keyPressEvent(QKeyEvent *e) override { e->accept(); }
+};
+
+void trustAndAnswer(QWebEnginePage *page, const QString &user, const QString &password)
+{
+    QObject::connect(page, &QWebEnginePage::authenticationRequired, page, [user, password](const QUrl &, QAuthenticator *a) {
+        a->setUser(user);
+        a->setPassword(password);
+    });
+    QObject::connect(page, &QWebEnginePage::certificateError, page, [](const QWebEngineCertificateError &e) {
+        QWebEngineCertificateError error = e;
+        if (QSslCertificate::verify(error.certificateChain(), error.url().host()).isEmpty())
+            error.acceptCertificate();
+        else
+            error.rejectCertificate();
+    });
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -46,6 +94,46 @@ int main(int argc, char **argv)
         });
         const int rc = QApplication::exec();
         return rc;
+    }
+
+    if (args.contains(QStringLiteral("--learner"))) {
+        const QString slideTemplate = value(QStringLiteral("--learner"));
+        const QString user = value(QStringLiteral("--user"));
+        const QString password = value(QStringLiteral("--password"));
+        const int minSlide = value(QStringLiteral("--min")).toInt();
+        const int maxSlide = value(QStringLiteral("--max")).toInt();
+        int slide = value(QStringLiteral("--first")).toInt();
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setCaCertificates(config.caCertificates() + QSslCertificate::fromPath(value(QStringLiteral("--ca"))));
+        QSslConfiguration::setDefaultConfiguration(config);
+
+        QTabWidget window;
+        window.setWindowTitle(QStringLiteral("baseline"));
+        auto *host = new SlideHost;
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *course = new QWebEngineView(profile, host);
+        layout->addWidget(course);
+        window.addTab(host, QStringLiteral("Cours"));
+        for (const char *title : {"Examens", "Ressources"})
+            window.addTab(new QWebEngineView(profile, &window), QString::fromLatin1(title));
+        auto *page = new QWebEnginePage(profile, course);
+        course->setPage(page);
+        trustAndAnswer(page, user, password);
+        QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool ok) {
+            fprintf(stderr, "baseline-loaded %d %s\n", ok ? 1 : 0, qPrintable(page->url().toString()));
+            fflush(stderr);
+        });
+        host->move = [&](int delta) {
+            const int next = qBound(minSlide, slide + delta, maxSlide);
+            if (next == slide)
+                return;
+            slide = next;
+            page->load(QUrl(slideTemplate.arg(slide)));
+        };
+        page->load(QUrl(slideTemplate.arg(slide)));
+        window.showMaximized();
+        return QApplication::exec();
     }
 
     // --navigate

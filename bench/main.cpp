@@ -1,7 +1,11 @@
 // quillmere-bench: the viewer against the engine's own limits, side by side
 // in one run. A table on standard error, one JSON object on standard output.
 //
-//   quillmere-bench [--quick]
+//   quillmere-bench [--quick] [--learner-only]
+//
+// The headline figures come from outside the program, as the learner meets
+// it (bench/outside/learner_bench.py: the real executable on a private X
+// server, real key presses); the in-process figures stay as diagnostics.
 #include "BenchCourse.h"
 #include "BenchStats.h"
 #include "FixtureServer.h"
@@ -11,6 +15,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -30,7 +35,15 @@ struct Options {
     int loads = 10;
     int startups = 5;
     int memoryMoves = 100;
+    int learnerMoves = 20;
+    int learnerStartups = 4;
 };
+
+// The course loading delay given to the real program in the outside run,
+// subtracted from its start. Below a second the load would wait for the exam
+// browser's creation timer, whose first tick comes a second after the window's
+// creation: 1000 ms is the smallest delay the program is built for.
+const int kLearnerLoadDelayMs = 1000;
 
 QString buildDir()
 {
@@ -76,7 +89,7 @@ long childPeakKb(const QString &program, const QStringList &args, const QProcess
     return 0;
 }
 
-QString writeDeployment(const QString &dir, quint16 port, const QString &caFile)
+QString writeDeployment(const QString &dir, quint16 port, const QString &caFile, int loadDelayMs = -1)
 {
     QByteArray key(16, '\0');
     for (int i = 0; i < 16; ++i)
@@ -90,6 +103,8 @@ QString writeDeployment(const QString &dir, quint16 port, const QString &caFile)
                      qm::EncipherSetting(QStringLiteral("localhost:%1").arg(port), key), qm::toUpperHex(key),
                      caFile)
                 .toUtf8());
+    if (loadDelayMs >= 0)
+        f.write(QStringLiteral("[Timing]\nCourseLoadDelayMs=%1\n").arg(loadDelayMs).toUtf8());
     return path;
 }
 
@@ -100,6 +115,39 @@ void row(const char *metric, double viewer, double baseline, const char *unit)
 
 // Child mode: only a course load and the slide moves, then this process's
 // peak memory ("VmHWM <kB>") and the addresses shown, one a line, into a file.
+// The outside run: its own content server (arrival times on the monotonic
+// clock), the real program and the baseline program under the driver.
+QJsonObject learnerRun(const QString &contentDir, int slides, int moves, int startups, QString &error)
+{
+    QTemporaryDir dir;
+    const QString times = dir.filePath(QStringLiteral("arrivals.txt"));
+    FixtureServer server;
+    if (!server.start(contentDir, kUser, kPassword, {}, {QStringLiteral("--request-times"), times})) {
+        error = server.errorString();
+        return {};
+    }
+    const QString config = writeDeployment(dir.path(), server.port(), server.caFile(), kLearnerLoadDelayMs);
+    QProcess driver;
+    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    driver.start(QStringLiteral("/usr/bin/python3"), // the system's, which has python3-xlib
+                 {QStringLiteral(QM_SOURCE_DIR "/bench/outside/learner_bench.py"), QStringLiteral("--viewer"),
+                  buildDir() + QStringLiteral("/quillmere"), QStringLiteral("--baseline"),
+                  buildDir() + QStringLiteral("/bench/quillmere-bench-baseline"), QStringLiteral("--config"), config,
+                  QStringLiteral("--delay-ms"), QString::number(kLearnerLoadDelayMs), QStringLiteral("--times"), times,
+                  QStringLiteral("--origin"), server.baseUrl(QStringLiteral("content.localhost")),
+                  QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword, QStringLiteral("--ca"),
+                  server.caFile(), QStringLiteral("--slides"), QString::number(slides), QStringLiteral("--moves"),
+                  QString::number(moves), QStringLiteral("--startups"), QString::number(startups)});
+    driver.waitForFinished(600000);
+    const QList<QByteArray> lines = driver.readAllStandardOutput().trimmed().split('\n');
+    const QJsonObject result = QJsonDocument::fromJson(lines.value(lines.size() - 1)).object();
+    if (result.isEmpty())
+        error = QStringLiteral("the outside driver gave no result (exit %1)").arg(driver.exitCode());
+    for (const QJsonValue &e : result.value(QStringLiteral("errors")).toArray())
+        error += e.toString() + u'\n';
+    return result;
+}
+
 int memoryChild(const QStringList &args)
 {
     const QString contentDir = args.value(args.indexOf(QStringLiteral("--content")) + 1);
@@ -158,7 +206,10 @@ int main(int argc, char **argv)
         o.loads = 3;
         o.startups = 2;
         o.memoryMoves = 30;
+        o.learnerMoves = 8;
+        o.learnerStartups = 2;
     }
+    const bool learnerOnly = args.contains(QStringLiteral("--learner-only"));
 
     QTemporaryDir content;
     if (!bench::writeCourses(content.path(), o.slides)) {
@@ -174,6 +225,49 @@ int main(int argc, char **argv)
 
     fprintf(stderr, "%-34s %12s %12s %8s\n", "metric", "viewer", "baseline", "ratio");
     QJsonObject json;
+
+    // As the learner meets it: the real program on an X server, real keys.
+    double keyRequestRatio = 0, keyShownRatio = 0, startRatio = 0;
+    {
+        QString error;
+        const QJsonObject r = learnerRun(content.path(), o.slides, o.learnerMoves, o.learnerStartups, error);
+        if (!error.isEmpty())
+            fprintf(stderr, "outside run: %s\n", qPrintable(error));
+        auto ms = [&r](const QString &key) { return r.value(key + QStringLiteral("_ms")).toDouble(); };
+        struct Line {
+            const char *label, *key, *json;
+        };
+        const Line lines[] = {
+            {"key to request, pictures", "key_request_Images", "key_to_request_pictures"},
+            {"key to request, pages", "key_request_Pages", "key_to_request_pages"},
+            {"key to shown, pictures", "key_shown_Images", "key_to_shown_pictures"},
+            {"key to shown, pages", "key_shown_Pages", "key_to_shown_pages"},
+        };
+        for (const Line &l : lines) {
+            const double v = ms(QLatin1String(l.key) + QStringLiteral("_viewer"));
+            const double b = ms(QLatin1String(l.key) + QStringLiteral("_baseline"));
+            row(l.label, v, b, "ms (median, X key press)");
+            json[QLatin1String(l.json) + QStringLiteral("_ms")] = v;
+            json[QLatin1String(l.json) + QStringLiteral("_baseline_ms")] = b;
+        }
+        keyRequestRatio = qMax(ratio(ms("key_request_Images_viewer"), ms("key_request_Images_baseline")),
+                               ratio(ms("key_request_Pages_viewer"), ms("key_request_Pages_baseline")));
+        keyShownRatio = qMax(ratio(ms("key_shown_Images_viewer"), ms("key_shown_Images_baseline")),
+                             ratio(ms("key_shown_Pages_viewer"), ms("key_shown_Pages_baseline")));
+        row("start to first slide", ms("start_viewer"), ms("start_baseline"), "ms (median, delay subtracted)");
+        startRatio = ratio(ms("start_viewer"), ms("start_baseline"));
+        json["start_to_first_slide_ms"] = ms("start_viewer");
+        json["start_to_first_slide_baseline_ms"] = ms("start_baseline");
+        json["key_to_request_ratio"] = keyRequestRatio;
+        json["key_to_shown_ratio"] = keyShownRatio;
+        json["start_to_first_slide_ratio"] = startRatio;
+        if (learnerOnly) {
+            printf("%s\n", QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
+            qmtest::shutdown();
+            return error.isEmpty() ? 0 : 1;
+        }
+        fprintf(stderr, "%-34s\n", "-- diagnostics, inside the program (offscreen):");
+    }
 
     // Slide switch and course load, in this process.
     double slideRatio = 0, loadRatio = 0, connections = 0, handshakes = 0;
@@ -262,10 +356,10 @@ int main(int argc, char **argv)
         json["memory_baseline_kb"] = double(baseKb);
     }
 
-    json["slide_switch_ratio"] = slideRatio;
+    json["slide_switch_in_process_ratio"] = slideRatio;
     json["course_load_ratio"] = loadRatio;
     json["connections_per_load"] = connections;
-    json["startup_ratio"] = ratio(startViewer.median(), startBase.median());
+    json["startup_in_process_ratio"] = ratio(startViewer.median(), startBase.median());
     json["memory_ratio"] = memoryRatio;
     json["course_load_ms_20ms_rtt"] = slowLoadMs;
     json["quick"] = o.quick;

@@ -27,7 +27,7 @@ void TForm1::timerchargeAutoTimer()
     }
     showMaximized();
     if (TreeView1->isVisible())
-        TreeView1->repaint();
+        TreeView1->update(); // with the next paint: the slide's navigation goes first
     ApplyZoomPct(ZoomPct);
 }
 

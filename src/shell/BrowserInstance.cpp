@@ -180,6 +180,8 @@ void BrowserInstance::wirePage()
     });
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         const ICefFrame frame{true, QString(), info.url().toString()};
+        if (!popup_ && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            emit owner_->loadEnded();
         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
             if (owner_->OnLoadEnd)
                 owner_->OnLoadEnd(owner_, this, &frame, 200);

@@ -115,6 +115,8 @@ public:
 signals:
     // The component's own browser exists (raised with OnAfterCreated).
     void browserCreated();
+    // The browser's own page has finished loading, or failed to.
+    void loadEnded();
 
 private:
     friend class BrowserInstance;

@@ -3,6 +3,7 @@
 
 #include "shell/Dialogs.h"
 #include "shell/ErrorReport.h"
+#include "shell/LoadingStatus.h"
 #include "shell/TChromium.h"
 #include "shell/TCefApplication.h"
 
@@ -43,7 +44,9 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
     TimerAutres = makeTimer(1000, false);
     timerchargeAuto = makeTimer(settings_.CourseLoadDelayMs, true);
 
+    loadingStatus_ = new LoadingStatus(ActionEnCours);
     logger_.setStatusSink([this](const QString &action) {
+        loadingStatus_->drop(); // the line's last writer wins
         ActionEnCours->setText(action);
         ActionEnCours->repaint(); // visible even while the caller blocks the main thread
     });

@@ -22,6 +22,8 @@ class ContentServer;
 class HttpClient;
 class PreferenceStore;
 class UserPrefs;
+class SlidePaintHold;
+class LoadingStatus;
 
 // The program's version, shown in the window and compared by the update check.
 inline const QString ProgramVersion = QStringLiteral("4.5.0");
@@ -227,6 +229,8 @@ private:
     bool creating_ = false;
     std::vector<std::pair<QTimer *, void (TForm1::*)()>> heldTicks_;
     bool browsersAskedToClose_ = false;
+    SlidePaintHold *slidePaintHold_ = nullptr;
+    LoadingStatus *loadingStatus_ = nullptr;
 };
 
 extern TForm1 *Form1;

@@ -2,6 +2,7 @@
 #include "shell/TForm1.h"
 
 #include "shell/ErrorReport.h"
+#include "shell/LoadingStatus.h"
 #include "shell/TChromium.h"
 #include "shell/TCefApplication.h"
 
@@ -200,7 +201,7 @@ void TForm1::BrowserLoadingProgressChange(TChromium *, ICefBrowser *, double pro
 {
     const QString text = progress == 1.0 ? QString()
                                          : QStringLiteral("Charge... %1%").arg(qRound64(progress * 100));
-    postToMainThread(this, [this, text] { ActionEnCours->setText(text); });
+    postToMainThread(this, [this, text] { loadingStatus_->report(text); });
 }
 
 void TForm1::BrowserCoursBeforePopup(TChromium *, ICefBrowser *, const ICefFrame *, const QString &, const QString &,

@@ -9,6 +9,7 @@
 
 #include <QIcon>
 #include <QScreen>
+#include <QWebEngineView>
 #include <cstdio>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -25,6 +26,23 @@ static void reportReadinessWhenAsked(TForm1 &form)
                 fprintf(stderr, "quillmere-ready\n");
         });
     }
+}
+
+// For outside measurements: with QUILLMERE_REPORT_LOADS set, one line on
+// standard error each time the course browser's engine has finished a load.
+static void reportCourseLoadsWhenAsked(TForm1 &form)
+{
+    if (!qEnvironmentVariableIsSet("QUILLMERE_REPORT_LOADS"))
+        return;
+    QObject::connect(form.BrowserCours, &TChromium::browserCreated, &form, [&form] {
+        auto *view = qobject_cast<QWebEngineView *>(form.BrowserCours->View());
+        if (!view)
+            return;
+        QObject::connect(view, &QWebEngineView::loadFinished, view, [view](bool ok) {
+            fprintf(stderr, "quillmere-loaded %d %s\n", ok ? 1 : 0, qPrintable(view->url().toString()));
+            fflush(stderr);
+        });
+    });
 }
 
 int main(int argc, char **argv)
@@ -53,6 +71,7 @@ int main(int argc, char **argv)
         Form1 = &form;
         QObject::connect(&form, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
         reportReadinessWhenAsked(form);
+        reportCourseLoadsWhenAsked(form);
         if (form.Closing) {
             form.close(); // a mandatory update ends the program before the window shows
         } else {

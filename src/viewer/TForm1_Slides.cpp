@@ -5,6 +5,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/TChromium.h"
 #include "shell/TForm1.h"
+#include "viewer/SlidePaintHold.h"
 #include "viewer/SlidePosition.h"
 
 #include <QSignalBlocker>
@@ -24,9 +25,14 @@ void TForm1::AfficheImage(qint32 N)
                                                            : linefiles::fixedSlideAddress(*this, N);
     DiapFile = qm::fileNamePart(address);
     BrowserCours->LoadURL(MakeServerUrl(address));
+    if (BrowserCours->Initialized())
+        slidePaintHold_->navigationStarted();
     NumDiapo = N;
     numslide->setText(QString::number(NumDiapo) + QStringLiteral(" / ") + QString::number(MaxSlides));
-    TreeView1->repaint();
+    // Repainted with the window's next paint, not forced now: a forced paint
+    // composes the whole window, browsers included, before the navigation
+    // just started can send its request.
+    TreeView1->update();
 }
 
 void TForm1::SetScrollBarParams(qint32 position, qint32 min, qint32 max, qint32 pageSize)

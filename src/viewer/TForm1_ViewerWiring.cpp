@@ -2,6 +2,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/TChromium.h"
 #include "shell/TForm1.h"
+#include "viewer/SlidePaintHold.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -9,6 +10,8 @@
 
 void TForm1::connectViewer()
 {
+    slidePaintHold_ = new SlidePaintHold(this, BrowserCours);
+
     // Every slide move ends in the scroll bar.
     QM_BIND(ScrollBar1, &QScrollBar::valueChanged, ScrollBar1Change);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this,

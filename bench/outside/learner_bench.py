@@ -1,0 +1,369 @@
+#!/usr/bin/python3
+"""The viewer as the learner meets it, against bare Qt WebEngine programs.
+
+Runs its own X server (Xvfb, 1600x1000) with openbox. The real `quillmere`
+executable and the baseline program (`quillmere-bench-baseline --learner`)
+run there on the xcb platform, maximised, side by side in one run, turn and
+turn about so that the machine's drift cancels out. Keys are real X key
+presses and releases through XTest.
+
+Measured, each from outside the programs:
+  start to first slide  process start until the remembered slide's request
+                        reaches the content server (the viewer's course
+                        loading delay subtracted)
+  key to request        XTest key press until the next slide's request
+                        reaches the content server
+  key to shown          XTest key press until the program reports that the
+                        engine finished loading the slide (an opt-in line on
+                        standard error, read as it arrives)
+
+The content server writes each request's arrival on CLOCK_MONOTONIC
+(--request-times); this driver reads the same clock.
+
+Prints one JSON object (medians and samples in ms) on standard output.
+"""
+import argparse
+import json
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from Xlib import X, XK, display
+from Xlib.ext import xtest
+
+SCREEN = "1600x1000x24"
+COURSES = {
+    # name: (served path of slide N, number of slides comes from the caller)
+    "Images": "/images/diapo%d.jpg",
+    "Pages": "/pages/page%d.htm",
+}
+
+
+def now():
+    return time.monotonic()
+
+
+def say(text):
+    if os.environ.get("QM_LEARNER_VERBOSE"):
+        sys.stderr.write("learner: %s\n" % text)
+        sys.stderr.flush()
+
+
+class RequestTimes:
+    """Tails the server's arrival log."""
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+        self.entries = []  # (seconds, path)
+
+    def refresh(self):
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self.offset)
+                data = f.read()
+        except FileNotFoundError:
+            return
+        end = data.rfind(b"\n") + 1
+        self.offset += end
+        for line in data[:end].decode("utf-8", "replace").splitlines():
+            parts = line.split(" ")
+            if len(parts) >= 3:
+                self.entries.append((float(parts[0]), parts[2]))
+
+    def first_after(self, since, served_path):
+        wanted = served_path.lstrip("/")
+        for t, p in self.entries:
+            if t >= since and p.split("?")[0].lstrip("/") == wanted:
+                return t
+        return None
+
+
+class Program:
+    """A program under test, started in its own session, its standard error read line by line."""
+
+    def __init__(self, argv, env, cwd, marker):
+        self.marker = marker.encode()
+        self.lines = []  # (arrival, text)
+        self.tail = []  # the last lines, shown when the program fails
+        self.lock = threading.Lock()
+        self.started = now()
+        self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                     start_new_session=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        self.window = None
+
+    def _read(self):
+        for raw in self.proc.stderr:
+            t = now()
+            self.tail = (self.tail + [raw.decode("utf-8", "replace").rstrip()])[-15:]
+            if raw.startswith(self.marker):
+                with self.lock:
+                    self.lines.append((t, raw.decode("utf-8", "replace").strip()))
+
+    def loaded_after(self, since, served_path):
+        with self.lock:
+            for t, text in self.lines:
+                parts = text.split(" ", 2)
+                if t >= since and len(parts) == 3 and parts[1] == "1" and parts[2].endswith(served_path):
+                    return t
+        return None
+
+    def stop(self):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.proc.wait(timeout=20)
+
+
+def wait_for(fn, timeout):
+    end = now() + timeout
+    while now() < end:
+        value = fn()
+        if value is not None:
+            return value
+        time.sleep(0.002)
+    return fn()
+
+
+class Screen:
+    """A private X server with a window manager."""
+
+    def __init__(self):
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", SCREEN, "-nolisten", "tcp"],
+                                     pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     start_new_session=True)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(r, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(r)
+        self.name = ":" + number.decode().strip()
+        env = dict(os.environ, DISPLAY=self.name)
+        self.wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        self.x = display.Display(self.name)
+        check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        root = self.x.screen().root
+        if wait_for(lambda: root.get_full_property(check, X.AnyPropertyType), 10) is None:
+            raise RuntimeError("openbox did not start")
+        self.keycodes = {k: self.x.keysym_to_keycode(XK.string_to_keysym(k)) for k in ("Right", "Left")}
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.name),
+                              capture_output=True, text=True, timeout=30).stdout.strip()
+
+    def window_of(self, pid, timeout=30):
+        def find():
+            ids = self.xdotool("search", "--onlyvisible", "--pid", str(pid)).split()
+            return ids[0] if ids else None
+        return wait_for(find, timeout)
+
+    def focus_course_view(self, window, x, y):
+        """Activates the window and gives the course view the keyboard focus with a middle click."""
+        self.xdotool("windowactivate", "--sync", window)
+        self.xdotool("mousemove", "--window", window, str(x), str(y), "click", "2")
+
+    def key(self, name):
+        """One key press and release; returns the press's time."""
+        code = self.keycodes[name]
+        t = now()
+        xtest.fake_input(self.x, X.KeyPress, code)
+        xtest.fake_input(self.x, X.KeyRelease, code)
+        self.x.sync()
+        return t
+
+    def close(self):
+        for p in (self.wm, self.xvfb):
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(p.pid, signal.SIGKILL)
+                p.wait()
+
+
+def cpu_seconds(pid):
+    """CPU time of every thread of a process so far."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, task)) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+def median(xs):
+    return statistics.median(xs) if xs else 0.0
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--viewer", required=True)
+    ap.add_argument("--baseline", required=True)
+    ap.add_argument("--config", required=True, help="deployment settings of the viewer")
+    ap.add_argument("--delay-ms", type=int, required=True, help="the viewer's course loading delay")
+    ap.add_argument("--times", required=True, help="the content server's arrival log")
+    ap.add_argument("--origin", required=True)
+    ap.add_argument("--user", required=True)
+    ap.add_argument("--password", required=True)
+    ap.add_argument("--ca", required=True)
+    ap.add_argument("--slides", type=int, required=True)
+    ap.add_argument("--moves", type=int, default=10)
+    ap.add_argument("--startups", type=int, default=2)
+    ap.add_argument("--first", type=int, default=3)
+    ap.add_argument("--kinds", default=os.environ.get("QM_LEARNER_KINDS", "Images,Pages"), help="the courses whose keys are measured")
+    ap.add_argument("--perf", metavar="PREFIX", default=os.environ.get("QM_LEARNER_PERF"), help="perf record the viewer's process during the key presses")
+    args = ap.parse_args()
+
+    screen = Screen()
+    work = tempfile.TemporaryDirectory(prefix="qm-learner-")
+    times = RequestTimes(args.times)
+    env = {k: v for k, v in os.environ.items() if not k.startswith("QT_") and k != "QTWEBENGINE_CHROMIUM_FLAGS"}
+    env.update(DISPLAY=screen.name, QT_QPA_PLATFORM="xcb", QUILLMERE_CONFIG=args.config, QUILLMERE_REPORT_LOADS="1",
+               QT_LOGGING_RULES="qt.webenginecontext.info=false",
+               # Nothing leaves the machine; every other setting is the program's own.
+               QTWEBENGINE_CHROMIUM_FLAGS='--host-resolver-rules="MAP * ~NOTFOUND, EXCLUDE localhost, '
+                                          'EXCLUDE *.localhost, EXCLUDE 127.0.0.1"')
+    if os.geteuid() == 0:
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    results = {"start_viewer": [], "start_baseline": []}
+    for kind in COURSES:
+        for side in ("viewer", "baseline"):
+            results["key_request_%s_%s" % (kind, side)] = []
+            results["key_shown_%s_%s" % (kind, side)] = []
+    errors = []
+
+    def start_viewer(kind):
+        folder = os.path.join(work.name, "viewer-" + kind)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "pref_user.ini"), "w", encoding="utf-8") as f:
+            f.write("[General]\r\nActiveCours=%s\r\nRelPath=\r\n\r\n[%s]\r\nNumRendu=%d\r\nZoomPct=100\r\n"
+                    % (kind, kind, args.first))
+        return Program([args.viewer], env, folder, "quillmere-loaded")
+
+    def start_baseline(kind):
+        folder = os.path.join(work.name, "baseline-" + kind)
+        os.makedirs(folder, exist_ok=True)
+        return Program([args.baseline, "--learner", args.origin + COURSES[kind].replace("%d", "%1"),
+                        "--first", str(args.first), "--min", "1", "--max", str(args.slides),
+                        "--user", args.user, "--password", args.password, "--ca", args.ca],
+                       env, folder, "baseline-loaded")
+
+    def first_slide(program, kind, delay_ms):
+        """Start to the first slide's request (ms, delay subtracted); waits until it is shown."""
+        path = COURSES[kind] % args.first
+        def arrived():
+            times.refresh()
+            return times.first_after(program.started, path)
+        t = wait_for(arrived, 60)
+        shown = wait_for(lambda: program.loaded_after(program.started, path), 30)
+        say("%s %s: request after %s s, shown after %s s" % (program.proc.args[0], path,
+            t and round(t - program.started, 3), shown and round(shown - program.started, 3)))
+        if t is None or shown is None:
+            say("\n".join(program.tail))
+            errors.append("%s did not show %s" % (program.proc.args[0], path))
+            return None
+        return (t - program.started) * 1000 - delay_ms
+
+    try:
+        # Start-up: each program alone on the machine, the two in turn.
+        kinds = list(COURSES)
+        for i in range(args.startups):
+            kind = kinds[i % len(kinds)]
+            for side in ("viewer", "baseline"):
+                p = start_viewer(kind) if side == "viewer" else start_baseline(kind)
+                ms = first_slide(p, kind, args.delay_ms if side == "viewer" else 0)
+                if ms is not None:
+                    results["start_" + side].append(ms)
+                time.sleep(0.3)  # the first paint settles before the program goes
+                p.stop()
+
+        # Keys: both programs up, one key press each in turn.
+        for kind in args.kinds.split(","):
+            programs = {"viewer": start_viewer(kind), "baseline": start_baseline(kind)}
+            slide = {}
+            for side, p in programs.items():
+                first_slide(p, kind, 0)
+                p.window = screen.window_of(p.proc.pid)
+                slide[side] = args.first
+            if any(p.window is None for p in programs.values()):
+                errors.append("no window for the %s course" % kind)
+                for p in programs.values():
+                    p.stop()
+                continue
+            time.sleep(1.0)  # maximised, painted, idle
+            if os.environ.get("QM_LEARNER_VERBOSE"):
+                before = {side: cpu_seconds(p.proc.pid) for side, p in programs.items()}
+                time.sleep(3)
+                for side, p in programs.items():
+                    say("%s idle: %.0f %% of a core" % (side, (cpu_seconds(p.proc.pid) - before[side]) / 3 * 100))
+            perf = None
+            if args.perf:
+                perf = subprocess.Popen(["perf", "record", "-q", "-F", "499", "--call-graph", "dwarf,12000", "-t",
+                                         str(programs["viewer"].proc.pid), "-o", "%s-%s.data" % (args.perf, kind)],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            forward = True
+            for _ in range(args.moves):
+                if slide["viewer"] >= args.slides:
+                    forward = False
+                if slide["viewer"] <= 1:
+                    forward = True
+                for side, p in programs.items():
+                    # The course view fills the window's left part below the tab row.
+                    screen.focus_course_view(p.window, 100, 150)
+                    time.sleep(0.6)  # the activation's paint is over
+                    target = slide[side] + (1 if forward else -1)
+                    path = COURSES[kind] % target
+                    pressed = screen.key("Right" if forward else "Left")
+                    def arrived():
+                        times.refresh()
+                        return times.first_after(pressed, path)
+                    requested = wait_for(arrived, 10)
+                    shown = wait_for(lambda: p.loaded_after(pressed, path), 10)
+                    say("%s %s: request %s, shown %s" % (side, path, requested and round((requested - pressed) * 1000, 1),
+                                                         shown and round((shown - pressed) * 1000, 1)))
+                    if requested is None or shown is None:
+                        errors.append("%s: %s not shown after a key press" % (side, path))
+                        continue
+                    slide[side] = target
+                    results["key_request_%s_%s" % (kind, side)].append((requested - pressed) * 1000)
+                    results["key_shown_%s_%s" % (kind, side)].append((shown - pressed) * 1000)
+                    time.sleep(0.15)
+            if perf:
+                perf.send_signal(signal.SIGINT)
+                perf.wait(timeout=60)
+            for p in programs.values():
+                p.stop()
+    finally:
+        screen.close()
+        work.cleanup()
+
+    out = {"samples": results, "errors": errors[:10]}
+    for key, values in results.items():
+        out[key + "_ms"] = round(median(values), 1)
+    print(json.dumps(out))
+    return 0 if not errors else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
