@@ -2,7 +2,20 @@
 
 #include "common/Errors.h"
 
+#include <QStringDecoder>
+
 namespace qm {
+
+QString utf8Text(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+QString fileText(const QByteArray &bytes)
+{
+    return utf8Text(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+}
 
 QString asciiUpper(const QString &s)
 {
