@@ -34,7 +34,8 @@ public:
     // added at the end of the section, or the section is added at the end.
     void writeString(const QString &section, const QString &key, const QString &value);
     // The whole file as text, LF line ends, no byte-order mark unless the text
-    // itself begins with U+FEFF (see toText): reading it back gives the same file.
+    // itself begins with U+FEFF: then a mark goes first, so that reading the
+    // text back gives the same file.
     QByteArray toText() const;
 
 private:

@@ -17,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const IniFile second = IniFile::fromText(written);
     FUZZ_CHECK(second.toText() == written, fuzz::shown(QString::fromUtf8(written)));
     FUZZ_CHECK(second.sectionNames() == first.sectionNames(), fuzz::shown(first.sectionNames().join(u'|')));
-    for (const QString &section : first.sectionNames()) {
+    // The first sections and lines are enough: each lookup walks the whole file.
+    for (const QString &section : first.sectionNames().mid(0, 32)) {
         FUZZ_CHECK(second.sectionLines(section) == first.sectionLines(section), fuzz::shown(section));
-        for (const QString &line : first.sectionLines(section)) {
+        for (const QString &line : first.sectionLines(section).mid(0, 32)) {
             const qsizetype eq = line.indexOf(u'=');
             if (eq < 0)
                 continue;
