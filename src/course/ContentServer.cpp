@@ -189,8 +189,10 @@ QStringList ContentServer::bodyLines(const QByteArray &body)
 
 qsizetype ContentServer::bodyLineCount(const QByteArray &body)
 {
-    const qsizetype ends = body.count('\n');
-    return body.isEmpty() || body.endsWith('\n') ? ends : ends + 1;
+    // The file's mark is no text: a body of the mark alone has no line.
+    const QByteArrayView text = body.startsWith("\xEF\xBB\xBF") ? QByteArrayView(body).sliced(3) : QByteArrayView(body);
+    const qsizetype ends = text.count('\n');
+    return text.isEmpty() || text.endsWith('\n') ? ends : ends + 1;
 }
 
 bool ContentServer::httpgettext2(const QString &path, QStringList &lines, bool silent)

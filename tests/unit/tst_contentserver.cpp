@@ -241,6 +241,7 @@ private slots:
         QTest::newRow("BOM and UTF-8") << QByteArray("\xEF\xBB\xBF" "1=Él\xC3\xA8ve;2\r\n") << QStringList{"1=Élève;2"};
         QTest::newRow("a second mark is a character") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a\n")
                                                        << QStringList{QStringLiteral(u"\uFEFFa")};
+        QTest::newRow("the mark alone") << QByteArray("\xEF\xBB\xBF") << QStringList();
         QTest::newRow("incomplete character at the end") << QByteArray("a\n\xD2")
                                                          << QStringList{"a", QStringLiteral(u"\uFFFD")};
         QTest::newRow("a mark on a later line is a character") << QByteArray("a\n\xEF\xBB\xBF" "b\n")
