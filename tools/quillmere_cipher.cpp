@@ -3,6 +3,7 @@
 //
 // Values are read one per line from standard input so that passwords never
 // appear in the process list or the shell history.
+#include "CipherInput.h"
 #include "common/DeploymentSettings.h"
 #include "common/IniFile.h"
 #include "course/Twofish.h"
@@ -67,18 +68,13 @@ bool readKeyFile(const QString &path, QByteArray &key)
     return true;
 }
 
-// Standard input as lines: LF or CRLF; a final line end does not start another line.
+// Standard input as lines (see CipherInput.h).
 QStringList readInputLines()
 {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromUtf8(in.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = text.split(u'\n');
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return qmtool::cipherInputLines(in.readAll());
 }
 
 // Converts one value under a key; sets why when the value is refused.

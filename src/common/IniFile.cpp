@@ -4,10 +4,7 @@
 
 IniFile IniFile::fromText(const QByteArray &utf8)
 {
-    QByteArray bytes = utf8;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QString text = QString::fromUtf8(bytes);
+    QString text = qm::fileText(utf8);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     return fromLines(text.split(u'\n'));
@@ -30,11 +27,7 @@ IniFile IniFile::fromLines(const QStringList &lines)
 {
     IniFile ini;
     Section *current = nullptr;
-    bool first = true;
-    for (QString line : lines) {
-        if (first && line.startsWith(QChar(0xFEFF)))
-            line.remove(0, 1);
-        first = false;
+    for (const QString &line : lines) {
         const QString t = line.trimmed();
         if (t.isEmpty() || t.startsWith(u';'))
             continue;
@@ -132,5 +125,10 @@ QByteArray IniFile::toText() const
             out += l.raw + u'\n';
         out += u'\n';
     }
+    // Text that begins with U+FEFF (a line kept before the first section) gets a
+    // file mark in front, so that the next read takes only that mark off and
+    // reads the line as it was read this time.
+    if (out.startsWith(QChar(0xFEFF)))
+        out.prepend(QChar(0xFEFF));
     return out.toUtf8();
 }

@@ -8,7 +8,9 @@
 //  - lines starting with ";" are comments, blank lines are skipped;
 //  - the raw lines of a section stay available (lines without "=" included);
 //  - the first of duplicate keys (and of duplicate sections) wins;
-//  - CRLF or LF line ends, with or without a UTF-8 byte-order mark.
+//  - CRLF or LF line ends, with or without a UTF-8 byte-order mark. Only a
+//    mark at the very start of the file is the file's mark; a U+FEFF anywhere
+//    else is a character, so "\uFEFF[General]" on a later line is no section.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,7 @@ class IniFile {
 public:
     IniFile() = default;
     static IniFile fromText(const QByteArray &utf8);
+    // Lines of text whose file mark, if any, was already taken off.
     static IniFile fromLines(const QStringList &lines);
 
     bool hasSection(const QString &section) const;
@@ -30,7 +33,9 @@ public:
     // Sets a value: the first line of that key is replaced in place, or a line is
     // added at the end of the section, or the section is added at the end.
     void writeString(const QString &section, const QString &key, const QString &value);
-    // The whole file as text, LF line ends, no byte-order mark.
+    // The whole file as text, LF line ends, no byte-order mark unless the text
+    // itself begins with U+FEFF: then a mark goes first, so that reading the
+    // text back gives the same file.
     QByteArray toText() const;
 
 private:

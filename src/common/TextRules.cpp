@@ -2,7 +2,23 @@
 
 #include "common/Errors.h"
 
+#include <QStringDecoder>
+
 namespace qm {
+
+QString utf8Text(const QByteArray &bytes)
+{
+    // Stateless: an incomplete character at the end becomes U+FFFD instead of
+    // being held back for more bytes that never come.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+QString fileText(const QByteArray &bytes)
+{
+    return utf8Text(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+}
 
 QString asciiUpper(const QString &s)
 {

@@ -1,8 +1,16 @@
 #pragma once
 // Small text rules shared by every reader of the program's files.
+#include <QByteArray>
 #include <QString>
 
 namespace qm {
+
+// UTF-8 bytes as text, every U+FEFF kept as the character it is (QString::fromUtf8
+// silently drops one at the start).
+QString utf8Text(const QByteArray &bytes);
+// A file's bytes as text: a byte-order mark at the very start is the file's mark
+// and is dropped; any other U+FEFF, a second one at the start included, is a character.
+QString fileText(const QByteArray &bytes);
 
 // Upper-cases the ASCII letters a..z only, whatever the locale.
 QString asciiUpper(const QString &s);

@@ -1,5 +1,6 @@
 #include "course/ContentServer.h"
 
+#include "common/TextRules.h"
 #include "course/Twofish.h"
 #include "settings/Log.h"
 
@@ -178,12 +179,20 @@ ContentServer::Credentials ContentServer::credentialsFor(const QUrl &url) const
 
 QStringList ContentServer::bodyLines(const QByteArray &body)
 {
-    QString text = QString::fromUtf8(body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body);
+    QString text = qm::fileText(body);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(u'\n');
     if (lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+qsizetype ContentServer::bodyLineCount(const QByteArray &body)
+{
+    // The file's mark is no text: a body of the mark alone has no line.
+    const QByteArrayView text = body.startsWith("\xEF\xBB\xBF") ? QByteArrayView(body).sliced(3) : QByteArrayView(body);
+    const qsizetype ends = text.count('\n');
+    return text.isEmpty() || text.endsWith('\n') ? ends : ends + 1;
 }
 
 bool ContentServer::httpgettext2(const QString &path, QStringList &lines, bool silent)
@@ -195,6 +204,14 @@ bool ContentServer::httpgettext2(const QString &path, QStringList &lines, bool s
     // Credentials only for the origin they belong to, never in development mode.
     const Credentials credentials = credentialsFor(QUrl(url));
     const HttpResult result = fetch_(url, proxy_, credentials.user, credentials.password);
+    // Checked before the body becomes text: lines cost many times their bytes.
+    if (result.bodyTooLarge || result.body.size() > MaxTextFileBytes || bodyLineCount(result.body) > MaxTextFileLines) {
+        log_.LogEvent(QString(), QStringLiteral("Fichier trop volumineux, non lu : %1 (plus de %2 octets ou de %3 lignes)")
+                                     .arg(path)
+                                     .arg(MaxTextFileBytes)
+                                     .arg(MaxTextFileLines));
+        return false;
+    }
     if (!result.ok) {
         qCDebug(lcContent) << "GET failed:" << url << result.status << result.reason << result.error;
         return false;

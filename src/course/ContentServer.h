@@ -54,8 +54,14 @@ public:
     // development mode are returned unchanged.
     QString MakeServerUrl(const QString &path) const;
 
+    // The catalogue, settings, slide list, summary and links files are small by
+    // nature: a larger body is a failed read (logged), never a long freeze.
+    static constexpr qint64 MaxTextFileBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype MaxTextFileLines = 100000;
+
     // One GET of a server path; true when the server answered "OK", the body's lines
-    // then replacing those of lines. Failures leave lines untouched and are not logged.
+    // then replacing those of lines. Failures leave lines untouched and are not
+    // logged, except a body past the limits above.
     bool httpgettext2(const QString &path, QStringList &lines, bool silent);
     // A GET that answers "OK" without a line holding "Not Found".
     bool RemoteFileExists(const QString &path);
@@ -78,6 +84,8 @@ public:
     // A body as lines: UTF-8 (byte-order mark dropped), split at CRLF or LF; the empty
     // piece after a final line end is not a line.
     static QStringList bodyLines(const QByteArray &body);
+    // How many lines bodyLines would make of body, counted without making them.
+    static qsizetype bodyLineCount(const QByteArray &body);
     // Same scheme, host and port (ports defaulted by scheme); letter case ignored.
     static bool sameOrigin(const QUrl &a, const QUrl &b);
 

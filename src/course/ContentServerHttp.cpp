@@ -11,6 +11,8 @@ ContentServer::ContentServer(Logger &log, const ProxyData &proxy, const Deployme
           options.connectTimeoutS = deployment.HttpConnectTimeoutS;
           options.timeoutS = deployment.HttpTimeoutS;
           options.caFile = deployment.CaFile;
+          // Only text files go through this client: stop a larger body as it arrives.
+          options.maxBodyBytes = MaxTextFileBytes;
           // One client for the server's lifetime: later requests reuse its connections.
           auto client = std::make_shared<HttpClient>(options);
           return Fetch([client](const QString &url, const ProxyData &proxy, const QString &user,

@@ -27,26 +27,51 @@ struct Transfer {
     QByteArray body;
     qint64 maxBody = 0;
     bool bodyTooLarge = false;
+    // Header lines arrive in blocks, one per answer, each ended by an empty line.
+    bool atBlockStart = true;
+    bool finalAnswerDone = false; // a non-interim block has ended: trailers may follow
 };
+
+// "HTTP/x.y", a space, three digits, a space, then the reason phrase (possibly empty).
+bool parseStatusLine(const std::string &line, int &status, std::string &reason)
+{
+    auto digit = [&line](size_t i) { return i < line.size() && line[i] >= '0' && line[i] <= '9'; };
+    if (line.compare(0, 5, "HTTP/") != 0 || !digit(5) || line.size() < 8 || line[6] != '.' || !digit(7))
+        return false;
+    if (line.size() < 13 || line[8] != ' ' || !digit(9) || !digit(10) || !digit(11) || line[12] != ' ')
+        return false;
+    status = (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
+    reason = line.substr(13);
+    return true;
+}
 
 size_t onHeader(char *data, size_t size, size_t count, void *userData)
 {
     auto *t = static_cast<Transfer *>(userData);
     const size_t n = size * count;
+    // Lines after the final answer's header block are trailers: none of them is a status.
+    if (t->finalAnswerDone)
+        return n;
     std::string line(data, n);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
-    // Interim answers (103, 100) come first: only the last status line counts.
-    if (line.rfind("HTTP/", 0) == 0) {
+    if (t->atBlockStart) {
+        // Only the first line of a block is a status line; interim answers (103, 100)
+        // come first, so the last block's status line is the answer.
+        t->atBlockStart = false;
         t->status = 0;
         t->reason.clear();
-        const size_t a = line.find(' ');
-        if (a != std::string::npos) {
-            t->status = std::atoi(line.c_str() + a + 1);
-            const size_t b = line.find(' ', a + 1);
-            if (b != std::string::npos)
-                t->reason = line.substr(b + 1);
+        if (!parseStatusLine(line, t->status, t->reason)) {
+            t->status = 0;
+            t->reason.clear();
+            t->finalAnswerDone = true; // not an answer we understand: nothing later may make it one
         }
+        return n;
+    }
+    if (line.empty()) {
+        t->atBlockStart = true;
+        if (t->status >= 200)
+            t->finalAnswerDone = true;
     }
     return n;
 }
@@ -268,15 +293,19 @@ HttpResult HttpClient::Impl::perform(const QString &url, const ProxyData &proxy,
     const CURLcode rc = curl_easy_perform(h);
     long connectCode = 0;
     curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    long curlStatus = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &curlStatus);
     curl_easy_cleanup(h);
 
     result.status = t.status;
     result.reason = QString::fromLatin1(t.reason.data(), qsizetype(t.reason.size()));
     result.body = t.body;
-    result.ok = rc == CURLE_OK && t.status == 200 && t.reason == "OK";
+    result.bodyTooLarge = t.bodyTooLarge || rc == CURLE_FILESIZE_EXCEEDED;
+    // libcurl's own reading of the status must agree with ours.
+    result.ok = rc == CURLE_OK && t.status == 200 && curlStatus == 200 && t.reason == "OK";
 
     QString detail;
-    if (t.bodyTooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    if (result.bodyTooLarge) {
         detail = QStringLiteral("body larger than %1 bytes").arg(maxBody);
     } else if (connectCode == 407) {
         detail = QStringLiteral("proxy authentication failed (CONNECT answered 407)");

@@ -4,7 +4,9 @@
 // Each get() is a request of its own, with the proxy settings taken afresh,
 // but consecutive requests share open connections and TLS sessions.
 // Success exactly when the whole body arrived, the status is 200 and the last
-// status line's reason phrase is exactly "OK". Never throws, never hangs past
+// status line's reason phrase is exactly "OK". A status line is the first line
+// of an answer's header block ("HTTP/1.1 200 OK"); header lines and trailers
+// that look like one do not count. Never throws, never hangs past
 // the time-outs.
 #include "common/ProxyData.h"
 
@@ -24,6 +26,7 @@ struct HttpResult {
     int status = 0;      // of the last status line, 0 when none arrived
     QString reason;      // reason phrase of the last status line
     QByteArray body;     // what arrived (may be partial on failure)
+    bool bodyTooLarge = false; // failed because the body passed maxBodyBytes
     QString error;       // developer diagnostics; never shown to the learner, never holds a password
 };
 

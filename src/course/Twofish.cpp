@@ -81,11 +81,20 @@ QString EncipherSetting(const QString &text, const QByteArray &key16, QString *e
         return fail(QStringLiteral("valeur contenant un caractère nul"));
     if (bytes.size() > kBlock)
         return fail(QStringLiteral("valeur trop longue : %1 octets en UTF-8, 16 au plus").arg(bytes.size()));
+    // Deciphering reads the bytes as UTF-8 text, which takes a leading U+FEFF for a
+    // byte-order mark and drops it: such a value would not come back as typed.
+    if (text.startsWith(QChar(0xFEFF)))
+        return fail(QStringLiteral("valeur commençant par le caractère U+FEFF (marque d'ordre des octets), "
+                                   "qui serait perdu au déchiffrement"));
     QByteArray block = bytes;
     block.append(QByteArray(kBlock - bytes.size(), '\0'));
     const QByteArray out = twofishEncipherBlock(key16, block);
     if (out.isEmpty())
         return fail(QStringLiteral("chiffrement Twofish indisponible (libgcrypt)"));
+    // Whatever else could change on the way back (a character UTF-8 cannot hold):
+    // only a value that deciphers to itself is given out.
+    if (DecipherSetting(toUpperHex(out), key16) != text)
+        return fail(QStringLiteral("valeur qui ne se déchiffrerait pas à l'identique"));
     if (error)
         error->clear();
     return toUpperHex(out);

@@ -28,7 +28,8 @@ QString DecipherSetting(const QString &hex, const QByteArray &key16);
 
 // The reverse, for the deployer's tool: the UTF-8 bytes of text, zero padded to
 // 16, enciphered, as 32 upper-case hex digits. A text that is empty, holds a zero
-// character or is longer than 16 bytes cannot come back unchanged and is refused:
+// character, is longer than 16 bytes or begins with U+FEFF cannot come back
+// unchanged and is refused (as is any text that would not decipher to itself):
 // the result is empty and *error (when given) says why.
 QString EncipherSetting(const QString &text, const QByteArray &key16, QString *error = nullptr);
 

@@ -19,22 +19,52 @@ void splitExtension(const QString &fileName, QString &base, QString &ext)
     ext = fileName.mid(dot);
 }
 
-QString shortenToBytes(QString text, int maxBytes)
+int utf8Bytes(char32_t c)
 {
-    while (!text.isEmpty() && text.toUtf8().size() > maxBytes) {
-        text.chop(1);
-        if (!text.isEmpty() && text.back().isHighSurrogate())
-            text.chop(1);
-    }
-    return text;
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
-} // namespace
+// The longest start of text that takes at most maxBytes in UTF-8, never cutting a
+// surrogate pair; one walk over the text.
+QString shortenToBytes(const QString &text, int maxBytes)
+{
+    qsizetype end = 0;
+    int bytes = 0;
+    while (end < text.size()) {
+        qsizetype next = end + 1;
+        char32_t c = text.at(end).unicode();
+        if (text.at(end).isHighSurrogate() && next < text.size() && text.at(next).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(end), text.at(next));
+            ++next;
+        }
+        bytes += utf8Bytes(c);
+        if (bytes > maxBytes)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
 
-QString safeDownloadFileName(const QString &suggestedName)
+bool isBlankOrDot(QChar c)
+{
+    return c == u'.' || c.isSpace();
+}
+
+// No leading dots or spaces in any mix (". .bashrc" would otherwise become a
+// hidden file), no trailing spaces.
+QString trimDotsAndSpaces(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && isBlankOrDot(text.at(start)))
+        ++start;
+    return text.mid(start).trimmed();
+}
+
+// One application of the rule; safeDownloadFileName repeats it until nothing changes.
+QString safeNameStep(const QString &suggestedName)
 {
     QString name = suggestedName;
-    const int cut = qMax(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const qsizetype cut = qMax(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
     if (cut >= 0)
         name = name.mid(cut + 1);
     QString clean;
@@ -42,19 +72,28 @@ QString safeDownloadFileName(const QString &suggestedName)
     for (const QChar c : std::as_const(name))
         if (c.category() != QChar::Other_Control)
             clean.append(c);
-    clean = clean.trimmed();
-    int lead = 0;
-    while (lead < clean.size() && clean.at(lead) == u'.')
-        ++lead;
-    clean = clean.mid(lead).trimmed();
-    if (clean.toUtf8().size() > MaxNameBytes) {
+    clean = trimDotsAndSpaces(clean);
+    if (shortenToBytes(clean, MaxNameBytes).size() < clean.size()) {
         QString base, ext;
         splitExtension(clean, base, ext);
-        if (ext.toUtf8().size() > MaxNameBytes / 2)
+        if (shortenToBytes(ext, MaxNameBytes / 2).size() < ext.size())
             ext.clear();
-        clean = shortenToBytes(base, MaxNameBytes - int(ext.toUtf8().size())).trimmed() + ext;
+        clean = trimDotsAndSpaces(shortenToBytes(base, MaxNameBytes - int(ext.toUtf8().size())) + ext);
     }
-    return clean.isEmpty() ? DefaultDownloadName : clean;
+    return clean;
+}
+
+} // namespace
+
+QString safeDownloadFileName(const QString &suggestedName)
+{
+    QString name = safeNameStep(suggestedName);
+    // Each step only removes characters, so this ends; in practice after one more step.
+    for (QString next = safeNameStep(name); next != name; next = safeNameStep(name))
+        name = next;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return DefaultDownloadName;
+    return name;
 }
 
 QString joinDownloadPath(const QString &folder, const QString &fileName)

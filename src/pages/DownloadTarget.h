@@ -10,9 +10,10 @@ namespace qm {
 inline const QString DefaultDownloadName = QStringLiteral("DownloadedFile");
 
 // Reduces a suggested name to a bare file name: only the part after the last
-// "/" or "\", no control characters, no leading dots (so never "." or ".."),
-// no surrounding spaces, at most 200 bytes in UTF-8 (the extension kept).
-// Whatever the server sends, the result names a file directly in the folder.
+// "/" or "\", no control characters, no leading dots or spaces in any mix, no
+// trailing spaces, at most 200 bytes in UTF-8 (the extension kept). The rule is
+// applied until the name no longer changes, and "." or ".." is never the result:
+// whatever the server sends, the result names a file directly in the folder.
 QString safeDownloadFileName(const QString &suggestedName);
 
 // The folder and the name joined by "/" (none added when the folder already

@@ -1,6 +1,7 @@
 #include "settings/SecretProtection.h"
 
 #include "common/Gcrypt.h"
+#include "common/TextRules.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -310,7 +311,7 @@ SecretResult SecretProtection::unprotect(const QString &text) const
     }
     SecretResult r;
     r.status = SecretStatus::Ok;
-    r.text = QString::fromUtf8(pt);
+    r.text = qm::utf8Text(pt); // a password may begin with U+FEFF: keep it
     wipe(pt);
     return r;
 }

@@ -115,6 +115,23 @@ private slots:
         rules.insert("/chunked-big.txt", rule({{"chunked", true}, {"body", "y"}, {"repeat", 3000000}}));
         rules.insert("/truncated.txt", rule({{"truncate", 5}, {"body", "0123456789"}}));
         rules.insert("/public.txt", rule({{"auth", false}, {"body", "no auth needed\n"}}));
+        // A hostile or broken server: lines that look like a status line where none may stand.
+        rules.insert("/500-header-200.txt", rule({{"status", 500}, {"body", "error page\n"},
+                                                  {"headers", QJsonObject{{"HTTP/1.1", "200 OK"}}}}));
+        rules.insert("/404-trailer-200.txt", rule({{"status", 404}, {"chunked", true}, {"body", "error page\n"},
+                                                   {"trailers", QJsonArray{"HTTP/1.1: 200 OK"}}}));
+        rules.insert("/404-bare-trailer-200.txt", rule({{"status", 404}, {"chunked", true}, {"body", "error page\n"},
+                                                        {"trailers", QJsonArray{"HTTP/1.1 200 OK"}}}));
+        rules.insert("/200-trailer-500.txt", rule({{"chunked", true}, {"body", "fine\n"},
+                                                   {"trailers", QJsonArray{"HTTP/1.1: 500 Internal Server Error"}}}));
+        rules.insert("/raw-200.txt", rule({{"status_line", "HTTP/1.1 200 OK"}, {"body", "raw\n"}}));
+        rules.insert("/200x.txt", rule({{"status_line", "HTTP/1.1 200x OK"}, {"body", "x\n"}}));
+        rules.insert("/200-no-space.txt", rule({{"status_line", "HTTP/1.1 200OK"}, {"body", "x\n"}}));
+        rules.insert("/2000.txt", rule({{"status_line", "HTTP/1.1 2000 OK"}, {"body", "x\n"}}));
+        rules.insert("/20.txt", rule({{"status_line", "HTTP/1.1 20 OK"}, {"body", "x\n"}}));
+        rules.insert("/early-500.txt", rule({{"interim", QJsonArray{103}}, {"status", 500}, {"body", "error page\n"}}));
+        rules.insert("/headers-only.txt", rule({{"truncate", 0}, {"body", "0123456789"}}));
+        rules.insert("/stall.txt", rule({{"truncate", 5}, {"stall", 4}, {"body", "0123456789"}}));
         if (!server_.start(site_.path(), kUser, kPassword, rules))
             QFAIL(qPrintable(server_.errorString()));
         if (!proxy_.start(kProxyUser, kProxyPassword))
@@ -156,6 +173,19 @@ private slots:
         QTest::newRow("3 MB with Content-Length") << "/big.txt" << u << p << false << 200 << "OK" << none << 0LL << "larger than";
         QTest::newRow("3 MB chunked") << "/chunked-big.txt" << u << p << false << 200 << "OK" << none << kCap << "larger than";
         QTest::newRow("truncated body") << "/truncated.txt" << u << p << false << 200 << "OK" << none << 5LL << "curl error 18";
+        // Only the first line of the last answer's header block is a status line.
+        QTest::newRow("500 with a header like a status line") << "/500-header-200.txt" << u << p << false << 500 << "Internal Server Error" << none << 100LL << "500";
+        QTest::newRow("404 with a trailer like a status line") << "/404-trailer-200.txt" << u << p << false << 404 << "Not Found" << none << 100LL << "404";
+        QTest::newRow("404 with a status line as trailer") << "/404-bare-trailer-200.txt" << u << p << false << 404 << "Not Found" << none << 100LL << "";
+        QTest::newRow("200 with a trailer like a 500") << "/200-trailer-500.txt" << u << p << true << 200 << "OK" << QByteArray("fine\n") << 0LL << "";
+        QTest::newRow("raw status line") << "/raw-200.txt" << u << p << true << 200 << "OK" << QByteArray("raw\n") << 0LL << "";
+        QTest::newRow("200x") << "/200x.txt" << u << p << false << 0 << "" << none << 100LL << "";
+        QTest::newRow("no space after the code") << "/200-no-space.txt" << u << p << false << 0 << "" << none << 100LL << "";
+        QTest::newRow("four-digit code") << "/2000.txt" << u << p << false << 0 << "" << none << 100LL << "";
+        QTest::newRow("two-digit code") << "/20.txt" << u << p << false << 0 << "" << none << 100LL << "";
+        QTest::newRow("103 then 500") << "/early-500.txt" << u << p << false << 500 << "Internal Server Error" << none << 100LL << "500";
+        QTest::newRow("headers then the connection closes") << "/headers-only.txt" << u << p << false << 200 << "OK" << none << 0LL << "curl error 18";
+        QTest::newRow("body stalls past the time-out") << "/stall.txt" << u << p << false << 200 << "OK" << none << 5LL << "curl error 28";
     }
     void get()
     {
@@ -173,7 +203,7 @@ private slots:
         HttpClient client(options());
         const HttpResult r = client.get(server_.url(path), ProxyData(), user, password);
 
-        QCOMPARE(r.ok, ok);
+        QVERIFY2(r.ok == ok, qPrintable(r.error));
         QCOMPARE(r.status, status);
         QCOMPARE(r.reason, reason);
         if (ok) {

@@ -108,6 +108,11 @@ private slots:
         QTest::newRow("17 bytes") << QStringList{"encipher", "KEY"} << QByteArray("ok\ncontent.localhost\n") << 1
                                   << "ligne 2";
         QTest::newRow("empty value") << QStringList{"encipher", "KEY"} << QByteArray("a\n\nb\n") << 1 << "ligne 2";
+        // Deciphering would drop the mark: the deployed value would differ from the one typed.
+        QTest::newRow("value starting with U+FEFF") << QStringList{"encipher", "KEY"}
+                                                    << QByteArray("alice\n\xEF\xBB\xBFhost\n") << 1 << "ligne 2";
+        QTest::newRow("second mark at the start of the input") << QStringList{"encipher", "KEY"}
+                                                               << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFhost\n") << 1 << "ligne 1";
         QTest::newRow("nothing to encipher") << QStringList{"encipher", "KEY"} << QByteArray() << 1 << "aucune valeur";
         QTest::newRow("decipher not hex") << QStringList{"decipher", "KEY"} << QByteArray("757D0D653033C16D85F2BB2A7DF282A\n")
                                           << 1 << "ligne 1";

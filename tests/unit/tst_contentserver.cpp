@@ -239,12 +239,57 @@ private slots:
         QTest::newRow("blank line kept") << QByteArray("a\n\nb\n\n") << QStringList{"a", "", "b", ""};
         QTest::newRow("mixed ends") << QByteArray("a\r\nb\nc") << QStringList{"a", "b", "c"};
         QTest::newRow("BOM and UTF-8") << QByteArray("\xEF\xBB\xBF" "1=Él\xC3\xA8ve;2\r\n") << QStringList{"1=Élève;2"};
+        QTest::newRow("a second mark is a character") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a\n")
+                                                       << QStringList{QStringLiteral(u"\uFEFFa")};
+        QTest::newRow("the mark alone") << QByteArray("\xEF\xBB\xBF") << QStringList();
+        QTest::newRow("incomplete character at the end") << QByteArray("a\n\xD2")
+                                                         << QStringList{"a", QStringLiteral(u"\uFFFD")};
+        QTest::newRow("a mark on a later line is a character") << QByteArray("a\n\xEF\xBB\xBF" "b\n")
+                                                               << QStringList{"a", QStringLiteral(u"\uFEFFb")};
     }
     void bodyLines()
     {
         QFETCH(QByteArray, body);
         QFETCH(QStringList, lines);
         QCOMPARE(ContentServer::bodyLines(body), lines);
+        QCOMPARE(ContentServer::bodyLineCount(body), lines.size());
+    }
+
+    // A file past the limits is a failed read, said in the log, and never turned into lines.
+    void ReadRemoteTextFile_tooLarge_data()
+    {
+        QTest::addColumn<HttpResult>("first");
+        QTest::addColumn<bool>("read");
+        const qint64 maxBytes = ContentServer::MaxTextFileBytes;
+        const qsizetype maxLines = ContentServer::MaxTextFileLines;
+        QTest::newRow("one byte too many") << answerOk(QByteArray(maxBytes + 1, 'a')) << false;
+        QTest::newRow("one line too many") << answerOk(QByteArray(maxLines + 1, '\n')) << false;
+        QTest::newRow("one line too many, no final end") << answerOk(QByteArray(maxLines, '\n') + "x") << false;
+        HttpResult stopped = answerFailed(200, "OK");
+        stopped.bodyTooLarge = true;
+        QTest::newRow("stopped by the client") << stopped << false;
+        QTest::newRow("at both limits") << answerOk(QByteArray(maxLines - 1, '\n') + QByteArray(maxBytes - maxLines, 'a') + "\n")
+                                        << true;
+    }
+    void ReadRemoteTextFile_tooLarge()
+    {
+        QFETCH(HttpResult, first);
+        QFETCH(bool, read);
+        Fixture f;
+        f.server.makeurl({});
+        f.answers << first << first;
+        QStringList lines{"old"};
+        QCOMPARE(f.server.ReadRemoteTextFile("/c1/liste.txt", lines), read);
+        QVERIFY(f.messages.isEmpty());
+        const QString logged = QStringLiteral("Fichier trop volumineux, non lu : /c1/liste.txt");
+        if (read) {
+            QCOMPARE(lines.size(), ContentServer::MaxTextFileLines);
+            QVERIFY(!f.logText().contains(logged));
+        } else {
+            QCOMPARE(lines, QStringList{"old"});
+            QCOMPARE(f.calls.size(), 1);
+            QVERIFY2(f.logText().contains(logged), qPrintable(f.logText()));
+        }
     }
 
     void ReadRemoteTextFile_success_twoGetsThreeLogLines()

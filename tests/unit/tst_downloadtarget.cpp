@@ -52,6 +52,13 @@ private slots:
         QTest::newRow("newline hides a dot dot") << QString(".\n.") << "DownloadedFile";
         QTest::newRow("only spaces") << "   " << "DownloadedFile";
         QTest::newRow("surrounding spaces") << "  Guide.pdf  " << "Guide.pdf";
+        // Dots and spaces mixed: whatever order they come in, none stays in front.
+        QTest::newRow("dot space dot") << ". ." << "DownloadedFile";
+        QTest::newRow("dot dot space dot dot") << ".. .." << "DownloadedFile";
+        QTest::newRow("dot space hidden file") << ". .bashrc" << "bashrc";
+        QTest::newRow("space dot space dot") << " . . " << "DownloadedFile";
+        QTest::newRow("control hides dot space dot") << QString(".\x01 .\x02.") << "DownloadedFile";
+        QTest::newRow("no-break space then dots") << QStringLiteral(u"\u00A0.\u00A0..profile") << "profile";
     }
     void safeName()
     {
@@ -66,6 +73,33 @@ private slots:
         QVERIFY(name.endsWith(".pdf"));
         QVERIFY(name.toUtf8().size() <= 200);
         QVERIFY(name.startsWith(QString(50, QChar(u'é'))));
+    }
+
+    // Shortening must stay proportional to the name's length: a name of a few
+    // megabytes finishes at once, where a quadratic walk would not end within the
+    // test's time-out.
+    void safeName_hugeNamesAreShortened_data()
+    {
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("4 MiB of letters") << QString(4 << 20, u'a') + ".pdf" << "aaaa" << ".pdf";
+        QTest::newRow("4 MiB of accents") << QString(4 << 20, QChar(u'é')) << "éé" << "";
+        QTest::newRow("dots and spaces, then a name") << QString(". ").repeated(1 << 20) + "x.txt" << "x.txt" << ".txt";
+        QTest::newRow("emoji pairs") << QStringLiteral(u"\U0001F600").repeated(1 << 20) + ".zip" << QStringLiteral(u"\U0001F600") << ".zip";
+    }
+    void safeName_hugeNamesAreShortened()
+    {
+        QFETCH(QString, suggested);
+        QFETCH(QString, start);
+        QFETCH(QString, ext);
+        const QString name = qm::safeDownloadFileName(suggested);
+        QVERIFY2(name.toUtf8().size() <= 200, qPrintable(QString::number(name.toUtf8().size())));
+        QVERIFY(name.toUtf8().size() > 190 || name == start);
+        QVERIFY(name.startsWith(start));
+        QVERIFY(name.endsWith(ext));
+        QCOMPARE(QString::fromUtf8(name.toUtf8()), name); // no surrogate pair cut in two
+        QCOMPARE(qm::safeDownloadFileName(name), name);
     }
 
     void join_data()

@@ -117,6 +117,9 @@ private slots:
         QTest::newRow("16 chars, 17 UTF-8 bytes") << QStringLiteral("é123456789012345");
         QTest::newRow("empty") << "";
         QTest::newRow("zero character") << QString::fromUtf8("a\0b", 3);
+        QTest::newRow("starts with U+FEFF") << QStringLiteral(u"\uFEFFhost");
+        QTest::newRow("only U+FEFF") << QStringLiteral(u"\uFEFF");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "ab";
     }
     void encipherRefusesWhatCannotComeBack()
     {
@@ -124,6 +127,24 @@ private slots:
         QString error;
         QCOMPARE(qm::EncipherSetting(value, kFieldKey, &error), QString());
         QVERIFY(!error.isEmpty());
+    }
+
+    // Whatever is given out deciphers to the very text that was typed.
+    void encipherKeepsWhatItAccepts_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("U+FEFF inside") << QStringLiteral(u"a\uFEFFb");
+        QTest::newRow("U+FEFF at the end") << QStringLiteral(u"host\uFEFF");
+        QTest::newRow("spaces around") << " a b ";
+        QTest::newRow("emoji") << QStringLiteral(u"x\U0001F600y");
+    }
+    void encipherKeepsWhatItAccepts()
+    {
+        QFETCH(QString, value);
+        QString error;
+        const QString hex = qm::EncipherSetting(value, kFieldKey, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(qm::DecipherSetting(hex, kFieldKey), value);
     }
 
     void keyFromHex()

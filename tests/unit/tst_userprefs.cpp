@@ -563,6 +563,51 @@ private slots:
         QCOMPARE(IniFile::fromText(readFile(wd.file(PrefFile))).readString("General", "RelPath", ""),
                  QStringLiteral("x"));
     }
+
+    // A U+FEFF that is not the file's very first character is a character: a line
+    // "\uFEFF[General]" is no section, on the first read as on every later one, so
+    // each save's course and slide are what the next start reads.
+    void byteOrderMarkInsideTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("blank line, then the mark before [General]")
+            << QByteArray("\n\xEF\xBB\xBF[General]\nActiveCours=Old\n[Old]\nNumRendu=3\n");
+        QTest::newRow("file mark, then a second one")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[General]\nActiveCours=Old\n[Old]\nNumRendu=3\n");
+        QTest::newRow("mark before a key line first")
+            << QByteArray("\n\xEF\xBB\xBF" "ActiveCours=Old\n[General]\nActiveCours=Old\n[Old]\nNumRendu=3\n");
+    }
+    void byteOrderMarkInsideTheFile()
+    {
+        QFETCH(QByteArray, file);
+        DataHome home;
+        WorkDir wd;
+        writeFile(wd.file(PrefFile), file);
+        const QStringList courses{"A", "B", "A", "C"};
+        for (int i = 0; i < courses.size(); ++i) {
+            {
+                PreferenceStore store;
+                UserPrefs prefs(store, [](const QString &, const QString &) {});
+                CourseState s;
+                ProxyData proxy;
+                prefs.load(QString(), s, proxy);
+                s.ActiveCours = courses.at(i);
+                s.NumDiapo = 10 + i;
+                QVERIFY(prefs.save(s, 300, proxy).written);
+            }
+            PreferenceStore store;
+            UserPrefs prefs(store, [](const QString &, const QString &) {});
+            CourseState s;
+            ProxyData proxy;
+            prefs.load(QString(), s, proxy);
+            QCOMPARE(s.ActiveCours, courses.at(i));
+            QCOMPARE(s.NumDiapo, 10 + i);
+        }
+        // The line kept from the first file reads the same every time: one [General] section.
+        const IniFile ini = IniFile::fromText(readFile(wd.file(PrefFile)));
+        QCOMPARE(ini.sectionNames().count(QStringLiteral("General")), 1);
+        QCOMPARE(IniFile::fromText(ini.toText()).toText(), ini.toText());
+    }
 };
 
 QM_TEST_MAIN(TestUserPrefs)

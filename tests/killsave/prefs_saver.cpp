@@ -1,0 +1,37 @@
+// The kill test's saver: saves the preferences through the program's own
+// UserPrefs and PreferenceStore, step after step, until it is killed.
+//   prefs_saver FOLDER FIRST_STEP
+// Prints "ready" once the first step is on the disk.
+#include "SavedState.h"
+#include "settings/PreferenceStore.h"
+#include "settings/UserPrefs.h"
+
+#include <QDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char **argv)
+{
+    if (argc != 3)
+        return 2;
+    const QString file = QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("pref_user.ini"));
+    PreferenceStore store(file);
+    UserPrefs prefs(store, [](const QString &, const QString &) {});
+    for (int n = std::atoi(argv[2]);; ++n) {
+        CourseState state;
+        ProxyData proxy;
+        int treeWidth = 0;
+        killsave::stateAt(n, state, proxy, treeWidth);
+        if (!prefs.save(state, treeWidth, proxy).written) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(store.lastError()));
+            return 1;
+        }
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::printf("ready\n");
+            std::fflush(stdout);
+        }
+    }
+}

@@ -1,0 +1,99 @@
+// Killed in the middle of saving the preferences, at random points, again and
+// again: after every kill pref_user.ini reads back as one complete step that
+// was saved, never a partial, mixed or empty file, and never an older step.
+#include "QmTest.h"
+#include "SavedState.h"
+
+#include "common/IniFile.h"
+#include "settings/PreferenceStore.h"
+#include "settings/UserPrefs.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+
+class TestPrefsKill : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString dataHome() const { return dir_.filePath(QStringLiteral("data")); }
+
+    // The step the file holds, after checking that every value belongs to it; -1 when it does not.
+    int stepInFile(QString &why) const
+    {
+        const QString file = dir_.filePath(QStringLiteral("pref_user.ini"));
+        PreferenceStore store(file);
+        UserPrefs prefs(store, [](const QString &, const QString &) {},
+                        SecretProtection(dataHome() + QStringLiteral("/quillmere/secret.key")));
+        CourseState got;
+        ProxyData proxy;
+        const UserPrefs::LoadOutcome loaded = prefs.load(QString(), got, proxy);
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^/dossier/(\\d+)$")).match(got.RelPath);
+        if (!loaded.fileFound || !m.hasMatch()) {
+            why = QStringLiteral("no step in the file: ") + QString::fromUtf8(store.text());
+            return -1;
+        }
+        const int n = m.captured(1).toInt();
+        CourseState want;
+        ProxyData wantProxy;
+        int wantWidth = 0;
+        killsave::stateAt(n, want, wantProxy, wantWidth);
+        if (got.ActiveCours != want.ActiveCours || got.NumDiapo != want.NumDiapo || got.ZoomPct != want.ZoomActuel ||
+            loaded.treeWidth != std::optional<int>(wantWidth) || proxy.Host != wantProxy.Host ||
+            proxy.Port != wantProxy.Port || proxy.UserName != wantProxy.UserName ||
+            proxy.Password != wantProxy.Password) {
+            why = QStringLiteral("step %1 mixed with another: ").arg(n) + QString::fromUtf8(store.text());
+            return -1;
+        }
+        return n;
+    }
+
+private slots:
+    void killedWhileSaving_leavesOneCompleteStep()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY(QDir().mkpath(dataHome()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo("random seed %u", seed);
+        QRandomGenerator random(seed);
+        int lastStep = -1;
+        int kills = 0;
+        for (int round = 0; round < 100; ++round) {
+            QProcess saver;
+            saver.setProcessEnvironment(env);
+            saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            saver.start(QStringLiteral(QM_PREFS_SAVER), {dir_.path(), QString::number(lastStep + 1)});
+            QVERIFY2(saver.waitForStarted(), qPrintable(saver.errorString()));
+            while (!saver.canReadLine() && saver.state() == QProcess::Running)
+                saver.waitForReadyRead(1000);
+            QCOMPARE(saver.readLine().trimmed(), QByteArray("ready"));
+            // Up to a few saves' time, so the kill lands anywhere within one.
+            QThread::usleep(random.bounded(20000));
+            QCOMPARE(::kill(pid_t(saver.processId()), SIGKILL), 0);
+            QVERIFY(saver.waitForFinished());
+            QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
+            ++kills;
+
+            QString why;
+            const int step = stepInFile(why);
+            QVERIFY2(step >= 0, qPrintable(QStringLiteral("after kill %1: ").arg(kills) + why));
+            QVERIFY2(step >= lastStep + 1, qPrintable(QStringLiteral("step %1 after step %2").arg(step).arg(lastStep)));
+            lastStep = step;
+        }
+        // Temporary files left behind show kills that landed while a save was being written.
+        const int caughtWriting = QDir(dir_.path()).entryList({QStringLiteral(".pref_user.ini.tmp-*")}, QDir::Files | QDir::Hidden).size();
+        qInfo("%d kills, last step %d, %d of them while the new file was being written", kills, lastStep, caughtWriting);
+    }
+};
+
+QM_TEST_MAIN(TestPrefsKill)
+#include "tst_prefskill.moc"
