@@ -184,6 +184,9 @@ protected:
 
 private:
     void connectControls();
+    // The counterpart of connectControls and installBrowserHandlers, run first
+    // by the destructor: the browsers outlive the window's own destructor.
+    void disconnectBrowsers();
     void installBrowserHandlers();
     // Each subsystem's controls and browser events, wired in one place.
     void connectSubsystems();
