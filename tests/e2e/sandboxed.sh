@@ -131,10 +131,10 @@ if [ "$(id -u)" -eq 0 ]; then
     made_user=1
     learner_uid="$(id -u "$LEARNER")"
     learner_gid="$(id -g "$LEARNER")"
-    as_learner() { setpriv --reuid="$learner_uid" --regid="$learner_gid" --init-groups -- "$@"; }
+    as_learner=(setpriv --reuid="$learner_uid" --regid="$learner_gid" --init-groups --)
 else
     learner_uid="$(id -u)"
-    as_learner() { "$@"; }
+    as_learner=()
 fi
 
 # --- set-up: installed program, server, content, settings, working folder ---
@@ -176,9 +176,10 @@ if [ -n "$made_user" ]; then
 fi
 
 # --- the learner starts the installed program, sandbox as shipped ---
-(cd "$tmp/work" && exec env -i PATH=/usr/bin:/bin HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" \
-    DISPLAY="$DISPLAY" XAUTHORITY="$tmp/home/.Xauthority" LANG=C.UTF-8 \
-    QUILLMERE_CONFIG="$tmp/deploy/quillmere.conf" as_learner "$viewer") > "$tmp/viewer.out" 2>&1 &
+# A clean environment: nothing of the test's (QTWEBENGINE_DISABLE_SANDBOX as root) reaches it.
+(cd "$tmp/work" && exec "${as_learner[@]}" env -i PATH=/usr/bin:/bin HOME="$tmp/home" \
+    XDG_RUNTIME_DIR="$tmp/runtime" DISPLAY="$DISPLAY" XAUTHORITY="$tmp/home/.Xauthority" LANG=C.UTF-8 \
+    QUILLMERE_CONFIG="$tmp/deploy/quillmere.conf" "$viewer") > "$tmp/viewer.out" 2>&1 &
 viewer_pid=$!
 
 if wait_for 90 log_has "Le cours est chargé"; then
