@@ -114,13 +114,7 @@ descendants() {
         descendants "$child"
     done
 }
-# The page renderers among the processes started from the viewer.
-renderers() {
-    local pid
-    for pid in $(descendants "$viewer_pid"); do
-        tr '\0' '\n' < "/proc/$pid/cmdline" 2>/dev/null | grep -qx -- '--type=renderer' && echo "$pid"
-    done
-}
+cmdline_of() { tr '\0' ' ' < "/proc/$1/cmdline" 2>/dev/null; }
 
 # --- the learner: a throwaway user when run as root ---
 if [ "$(id -u)" -eq 0 ]; then
@@ -204,18 +198,45 @@ if tr '\0' '\n' < "/proc/$viewer_pid/environ" | grep -q '^QTWEBENGINE_DISABLE_SA
 else
     pass "the viewer's environment has no QTWEBENGINE_DISABLE_SANDBOX"
 fi
-mapfile -t pids < <(renderers)
-if [ "${#pids[@]}" -gt 0 ]; then
-    pass "${#pids[@]} page renderer process(es) started from the viewer"
+# The engine starts two zygotes from the viewer: one with --no-zygote-sandbox
+# for helpers that need no sandbox, and the sandboxed one. That one is the
+# first process of its own namespaces; its child, the zygote proper, forks one
+# process per page renderer (which keeps the zygote's command line).
+sandboxed_zygote=""
+for pid in $(pgrep -P "$viewer_pid"); do
+    case " $(cmdline_of "$pid") " in
+        *" --no-zygote-sandbox "*) ;;
+        *" --type=zygote "*) sandboxed_zygote=$pid ;;
+    esac
+done
+if [ -z "$sandboxed_zygote" ]; then
+    ps -o pid,ppid,uid,args --forest -u "$learner_uid" | cut -c1-200
+    abort "the engine started its sandboxed zygote"
+fi
+pass "the engine started its sandboxed zygote (process $sandboxed_zygote)"
+unsandboxed=()
+for pid in $(descendants "$viewer_pid"); do
+    case " $(cmdline_of "$pid") " in *" --no-sandbox "*) unsandboxed+=("$pid") ;; esac
+done
+if [ "${#unsandboxed[@]}" -eq 0 ]; then
+    pass "no helper process of the engine runs with --no-sandbox"
 else
-    abort "page renderer processes of the learner"
+    fail "no helper process of the engine runs with --no-sandbox (found: ${unsandboxed[*]})"
+fi
+pids=()
+for zygote in $(pgrep -P "$sandboxed_zygote"); do
+    for pid in $(pgrep -P "$zygote"); do pids+=("$pid"); done
+done
+if [ "${#pids[@]}" -gt 0 ]; then
+    pass "${#pids[@]} page renderer process(es) forked by the sandboxed zygote"
+else
+    ps -o pid,ppid,uid,args --forest -u "$learner_uid" | cut -c1-200
+    abort "page renderer processes forked by the sandboxed zygote"
 fi
 viewer_userns="$(readlink "/proc/$viewer_pid/ns/user")"
 viewer_pidns="$(readlink "/proc/$viewer_pid/ns/pid")"
 for pid in "${pids[@]}"; do
-    cmd="$(tr '\0' ' ' < "/proc/$pid/cmdline")"
     problems=()
-    case " $cmd " in *" --no-sandbox "*) problems+=("started with --no-sandbox") ;; esac
     seccomp="$(awk '/^Seccomp:/ {print $2}' "/proc/$pid/status")"
     [ "$seccomp" = "2" ] || problems+=("Seccomp: $seccomp, not 2 (filtered)")
     [ "$(readlink "/proc/$pid/ns/user")" != "$viewer_userns" ] || problems+=("shares the viewer's user namespace")
