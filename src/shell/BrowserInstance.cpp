@@ -111,6 +111,13 @@ quint32 buttonMessage(QEvent::Type type, Qt::MouseButton button)
 
 BrowserView::BrowserView(BrowserInstance *instance, QWidget *parent) : QWebEngineView(parent), instance_(instance) {}
 
+BrowserView::~BrowserView()
+{
+    // The base classes still send events while they tear down, when this
+    // object is no longer a BrowserView.
+    instance_->viewDestroying();
+}
+
 void BrowserView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu();
@@ -150,6 +157,15 @@ BrowserInstance::~BrowserInstance()
     if (view_)
         disconnect(view_, nullptr, this, nullptr);
     delete popupWindow_;
+}
+
+void BrowserInstance::viewDestroying()
+{
+    gone_ = true;
+    if (view_)
+        view_->removeEventFilter(this);
+    if (pageWidget_)
+        pageWidget_->removeEventFilter(this);
 }
 
 QWidget *BrowserInstance::Window() const
@@ -316,6 +332,8 @@ bool BrowserInstance::filterMouse(QEvent *ev)
 
 bool BrowserInstance::eventFilter(QObject *watched, QEvent *ev)
 {
+    if (gone_)
+        return false;
     if (watched == view_) {
         // The page widget appears late and is replaced on cross-site navigation.
         if (ev->type() == QEvent::ChildAdded || ev->type() == QEvent::Show)

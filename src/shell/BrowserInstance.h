@@ -24,6 +24,7 @@ class BrowserView : public QWebEngineView {
     Q_OBJECT
 public:
     BrowserView(BrowserInstance *instance, QWidget *parent);
+    ~BrowserView() override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -50,6 +51,10 @@ public:
     TChromium *owner() const { return owner_; }
     bool alive() const { return !gone_ && !view_.isNull(); }
     QWidget *popupWindow() const { return popupWindow_; }
+
+    // Called by the view as its destruction starts: from then on its events
+    // (and its page widget's) are no longer filtered.
+    void viewDestroying();
 
     static TCefKeyEvent keyEventFrom(const QKeyEvent *e, bool press);
     static TMsg osMessageFrom(const QKeyEvent *e, bool press);

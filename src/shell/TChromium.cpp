@@ -120,6 +120,25 @@ TChromium::~TChromium()
     }
 }
 
+void TChromium::clearEventHandlers()
+{
+    OnAfterCreated = nullptr;
+    OnBeforeClose = nullptr;
+    OnClose = nullptr;
+    OnLoadingProgressChange = nullptr;
+    OnBeforePopup = nullptr;
+    OnBeforeContextMenu = nullptr;
+    OnPreKeyEvent = nullptr;
+    OnKeyEvent = nullptr;
+    OnZoomPctAvailable = nullptr;
+    OnFindResult = nullptr;
+    OnLoadError = nullptr;
+    OnLoadEnd = nullptr;
+    OnRenderCompMsg = nullptr;
+    OnBeforeDownload = nullptr;
+    OnDownloadUpdated = nullptr;
+}
+
 bool TChromium::CreateBrowser(TCEFWindowParent *host, const QString &)
 {
     if (!host || !GlobalCEFApp || !GlobalCEFApp->initialized() || main_ || closing_)

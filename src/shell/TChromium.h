@@ -106,6 +106,10 @@ public:
     std::function<void(TChromium *, ICefBrowser *, ICefDownloadItem *, ICefDownloadItemCallback *)>
         OnDownloadUpdated;
 
+    // Forgets every event handler above, so that nothing calls back into the
+    // window that set them once it starts to go (its browsers close after it).
+    void clearEventHandlers();
+
     // --- for the run time ---
     bool ownsPage(const QWebEnginePage *page) const;
     void handleDownload(QWebEngineDownloadRequest *download);

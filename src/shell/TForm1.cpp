@@ -61,6 +61,7 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
 
 TForm1::~TForm1()
 {
+    disconnectBrowsers();
     if (GlobalCEFApp)
         GlobalCEFApp->setCredentialsProvider({});
     if (Form1 == this)

@@ -193,6 +193,9 @@ private:
     // FormCreate has returned: runFormCreate.
     void bindTimer(QTimer *timer, void (TForm1::*handler)());
     void runFormCreate();
+    // The counterpart of connectControls and installBrowserHandlers, run first
+    // by the destructor: the browsers outlive the window's own destructor.
+    void disconnectBrowsers();
     void installBrowserHandlers();
     // Each subsystem's controls and browser events, wired in one place.
     void connectSubsystems();

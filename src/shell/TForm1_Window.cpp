@@ -28,6 +28,13 @@ void TForm1::connectControls()
     connectSubsystems();
 }
 
+void TForm1::disconnectBrowsers()
+{
+    for (TChromium *b : {BrowserCours, BrowserExam, BrowserAutres})
+        if (b)
+            b->clearEventHandlers();
+}
+
 void TForm1::installBrowserHandlers()
 {
     BrowserCours->OnBeforePopup = [this](TChromium *s, ICefBrowser *b, const ICefFrame *f, const QString &url,

@@ -4,6 +4,7 @@
 #include "shell/TChromium.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 
 class TestShell : public QObject {
@@ -142,6 +143,64 @@ private slots:
         QCOMPARE(log.last(), QString("Fermeture "));
         QCOMPARE(f->BrowserExam->BrowserId(), 0);
         QVERIFY(f->CEFWindowParent1 == nullptr && f->CEFWindowParent2 == nullptr && f->CEFWindowParent3 == nullptr);
+    }
+
+    void destroyingTheWindow_withLiveBrowsers_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("browsers still being made") << "starting";
+        QTest::newRow("a page in each browser") << "pages";
+        QTest::newRow("a pop-up of the exam page open") << "popup";
+    }
+
+    // The window's browsers and views go after the window's own destructor has
+    // run (they are its children): none of them may call a handler of the
+    // window then, nor filter the events of a view that is being destroyed.
+    // The sanitizer build catches either as a call on an object of the wrong
+    // type; every build checks that nothing of the window stays behind.
+    void destroyingTheWindow_withLiveBrowsers()
+    {
+        QFETCH(QString, state);
+        FormHarness h;
+        TForm1 *f = h.form;
+        const QList<TChromium *> browsers{f->BrowserCours, f->BrowserExam, f->BrowserAutres};
+        QPointer<QWidget> popup;
+        if (state == "starting") {
+            f->show();
+        } else {
+            QVERIFY(h.showAndWaitForBrowsers());
+            for (QWidget *tab : {f->Cours, f->exams, f->Autresliens}) {
+                f->PageControl->setCurrentWidget(tab); // a shown view gets its page widget
+                TChromium *b = browsers[f->PageControl->currentIndex()];
+                b->LoadString("<html><body><a href='#'>page</a></body></html>");
+                QTRY_VERIFY(b->PageWidget() != nullptr);
+                QTRY_COMPARE(FormHarness::evaluate(b, "document.body ? document.body.innerText : ''").toString(),
+                             QString("page"));
+            }
+        }
+        if (state == "popup") {
+            FormHarness::evaluate(f->BrowserExam, "window.open('about:blank', 'p', 'width=300,height=200') ? 1 : 0");
+            QTRY_COMPARE(f->BrowserExam->popupCount(), 1);
+            popup = f->BrowserExam->popupWindows().first();
+            QTRY_VERIFY(popup->isVisible());
+        }
+        QList<QPointer<QWidget>> views;
+        for (TChromium *b : browsers) {
+            QVERIFY(b->View() != nullptr);
+            views << b->View();
+        }
+
+        f->Closing = true; // as the harness does: no question
+        delete f;
+        h.form = nullptr;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        for (const QPointer<QWidget> &v : views)
+            QVERIFY(v.isNull());
+        QVERIFY(popup.isNull());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), qPrintable(w->metaObject()->className()));
     }
 
     void unwritableLog_stopsStartupWithTheError()

@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# End-to-end test of the installed program as a learner runs it: as an ordinary
+# user, with the engine's sandbox on. Run as root, the test makes a throwaway
+# user for it (and removes it at the end); run as anyone else, it uses the
+# current user. The viewer opens the course named in pref_user.ini against the
+# demo content on the local HTTPS server; then the test checks that the pages
+# loaded and that the engine's page renderers run sandboxed (seccomp filter,
+# their own user and process namespaces, no "--no-sandbox"), and closes the
+# window with the quit question answered "Oui".
+#
+#   tests/e2e/sandboxed.sh BUILD_DIR
+#
+# Prints "N passed, M failed" at the end; exits non-zero on any failure.
+set -uo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+source_dir="$(cd "$here/../.." && pwd)"
+
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+    echo "usage: $0 BUILD_DIR" >&2
+    exit 2
+fi
+build="$(cd "$1" && pwd)"
+
+# The whole test runs inside one private X server; no TCP, so only the local
+# socket (world-accessible) and the server's cookie let a client in.
+if [ -z "${QM_E2E_INNER:-}" ]; then
+    for tool in xvfb-run xdotool xauth setpriv; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "e2e: $tool is missing (scripts/bootstrap installs it)" >&2
+            echo "0 passed, 1 failed"
+            exit 1
+        fi
+    done
+    export QM_E2E_INNER=1
+    exec timeout -k 10 280 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$build"
+fi
+
+# shellcheck source=demo/demo-lib.sh
+. "$source_dir/demo/demo-lib.sh"
+
+COURSE="Les abeilles et la ruche"
+XPYTHON=/usr/bin/python3 # the system's, which has python3-xlib
+LEARNER="quillmere-e2e"   # made by this test when it runs as root
+passed=0
+failed=0
+viewer_pid=""
+made_user=""
+tmp="$(mktemp -d)"
+
+pass() { passed=$((passed + 1)); echo "PASS: $*"; }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+summary() { echo "$passed passed, $failed failed"; }
+
+# The learner's processes: the viewer and the engine's helpers it started.
+learner_pids() { [ -n "$made_user" ] && pgrep -u "$LEARNER"; }
+
+cleanup() {
+    if [ "$failed" -gt 0 ] && command -v import >/dev/null; then
+        import -window root "$build/e2e-sandboxed-failure.png" 2>/dev/null \
+            && echo "screen at the failure: $build/e2e-sandboxed-failure.png"
+    fi
+    if [ -n "$viewer_pid" ] && kill -0 "$viewer_pid" 2>/dev/null; then
+        kill "$viewer_pid" 2>/dev/null
+        sleep 1
+        kill -9 "$viewer_pid" 2>/dev/null
+        wait "$viewer_pid" 2>/dev/null
+    fi
+    qm_stop_server
+    if [ "$failed" -gt 0 ] && [ -d "$tmp" ]; then
+        echo "--- log.txt ---"; tr -d '\r' < "$tmp/work/log.txt" 2>/dev/null | tail -n 40
+        echo "--- requests ---"; tail -n 30 "$tmp/requests.log" 2>/dev/null
+        echo "--- viewer output ---"; grep -v '^ *\*\|^$' "$tmp/viewer.out" 2>/dev/null | tail -n 30
+    fi
+    if [ -n "$made_user" ]; then
+        # Only the processes of the user this test made, each by its id.
+        local pid
+        for pid in $(learner_pids); do kill -9 "$pid" 2>/dev/null; done
+        sleep 0.5
+        userdel "$LEARNER" 2>/dev/null || echo "e2e: could not remove the user $LEARNER" >&2
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Stops the test at a failed step that the later ones depend on.
+abort() {
+    fail "$*"
+    summary
+    exit 1
+}
+
+# wait_for SECONDS COMMAND...: true as soon as COMMAND succeeds.
+wait_for() {
+    local limit=$1
+    shift
+    local end=$((SECONDS + limit))
+    while [ "$SECONDS" -lt "$end" ]; do
+        if "$@"; then return 0; fi
+        sleep 0.2
+    done
+    "$@"
+}
+
+log_has() { [ -f "$tmp/work/log.txt" ] && tr -d '\r' < "$tmp/work/log.txt" | grep -q -- "$1"; }
+fetched() { [ -f "$tmp/requests.log" ] && grep -Eq "^GET /+abeilles/diapo$1\.jpg 200$" "$tmp/requests.log"; }
+viewer_gone() { ! kill -0 "$viewer_pid" 2>/dev/null; }
+window_named() { xdotool search --name "$1" 2>/dev/null | head -n 1; }
+# descendants PID: every process started from PID, at any depth.
+descendants() {
+    local child
+    for child in $(pgrep -P "$1"); do
+        echo "$child"
+        descendants "$child"
+    done
+}
+cmdline_of() { tr '\0' ' ' < "/proc/$1/cmdline" 2>/dev/null; }
+
+# --- the learner: a throwaway user when run as root ---
+if [ "$(id -u)" -eq 0 ]; then
+    if ! id "$LEARNER" >/dev/null 2>&1; then
+        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$LEARNER" \
+            || abort "make the user $LEARNER"
+    fi
+    made_user=1
+    learner_uid="$(id -u "$LEARNER")"
+    learner_gid="$(id -g "$LEARNER")"
+    as_learner=(setpriv --reuid="$learner_uid" --regid="$learner_gid" --init-groups --)
+else
+    learner_uid="$(id -u)"
+    as_learner=()
+fi
+
+# --- set-up: installed program, server, content, settings, working folder ---
+# Everything the learner reads or writes lives in $tmp (readable by all); the
+# server's own files stay in $tmp/state, closed to the learner.
+chmod 755 "$tmp"
+mkdir -p "$tmp/state" "$tmp/work" "$tmp/home" "$tmp/runtime" "$tmp/deploy/certs"
+chmod 700 "$tmp/state" "$tmp/runtime"
+rm -f "$build/e2e-sandboxed-failure.png"
+export HOME="$tmp/state" # the server side's home, never the learner's
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+
+if ! cmake --install "$build" --prefix "$tmp/prefix" > "$tmp/install.log" 2>&1; then
+    cat "$tmp/install.log"
+    abort "cmake --install into a temporary prefix"
+fi
+chmod -R a+rX "$tmp/prefix"
+viewer="$tmp/prefix/bin/quillmere"
+cipher="$tmp/prefix/bin/quillmere-cipher"
+{ [ -x "$viewer" ] && [ -x "$cipher" ]; } || abort "installed prefix holds bin/quillmere and bin/quillmere-cipher"
+
+qm_make_certs "$tmp/state" || abort "demo certificates"
+QM_DEMO_PASSWORD="$(qm_new_password)"
+export QM_DEMO_PASSWORD
+qm_start_server "$tmp/state" 0 "$tmp/requests.log" || abort "content server starts"
+qm_build_content "$tmp/state" "$QM_PORT" "$build/e2e-pictures" || abort "demo content"
+qm_write_settings "$tmp/state" "$QM_PORT" "$cipher" 300 || abort "deployment settings"
+# The deployment as an administrator lays it out: the settings and the authority, nothing else.
+cp "$tmp/state/quillmere.conf" "$tmp/deploy/quillmere.conf"
+cp "$tmp/state/certs/ca.pem" "$tmp/deploy/certs/ca.pem"
+
+printf '[General]\r\nActiveCours=%s\r\nRelPath=\r\n\r\n[%s]\r\nNumRendu=2\r\n' "$COURSE" "$COURSE" \
+    > "$tmp/work/pref_user.ini"
+# The X server's cookie, for the learner's own Xauthority file.
+xauth extract "$tmp/home/.Xauthority" "$DISPLAY" || abort "copy the X server's cookie"
+if [ -n "$made_user" ]; then
+    chown -R "$learner_uid:$learner_gid" "$tmp/work" "$tmp/home" "$tmp/runtime" "$tmp/deploy"
+    chmod 700 "$tmp/deploy"
+fi
+
+# --- the learner starts the installed program, sandbox as shipped ---
+# A clean environment: nothing of the test's (QTWEBENGINE_DISABLE_SANDBOX as root) reaches it.
+(cd "$tmp/work" && exec "${as_learner[@]}" env -i PATH=/usr/bin:/bin HOME="$tmp/home" \
+    XDG_RUNTIME_DIR="$tmp/runtime" DISPLAY="$DISPLAY" XAUTHORITY="$tmp/home/.Xauthority" LANG=C.UTF-8 \
+    QUILLMERE_CONFIG="$tmp/deploy/quillmere.conf" "$viewer") > "$tmp/viewer.out" 2>&1 &
+viewer_pid=$!
+
+if wait_for 90 log_has "Le cours est chargé"; then
+    pass "log.txt says \"Le cours est chargé\""
+else
+    abort "log.txt says \"Le cours est chargé\" within 90 s"
+fi
+if wait_for 30 fetched 2; then
+    pass "the saved slide (diapo2.jpg) was fetched by the course page"
+else
+    abort "the saved slide (diapo2.jpg) was fetched by the course page"
+fi
+
+# --- who runs what: the viewer as the learner, its renderers sandboxed ---
+if [ "$(stat -c %u "/proc/$viewer_pid")" = "$learner_uid" ]; then
+    pass "the viewer runs as the learner (uid $learner_uid)"
+else
+    fail "the viewer runs as the learner (uid $learner_uid, found $(stat -c %u "/proc/$viewer_pid"))"
+fi
+if tr '\0' '\n' < "/proc/$viewer_pid/environ" | grep -q '^QTWEBENGINE_DISABLE_SANDBOX='; then
+    fail "the viewer's environment has no QTWEBENGINE_DISABLE_SANDBOX"
+else
+    pass "the viewer's environment has no QTWEBENGINE_DISABLE_SANDBOX"
+fi
+# The engine starts two zygotes from the viewer: one with --no-zygote-sandbox
+# for helpers that need no sandbox, and the sandboxed one. That one is the
+# first process of its own namespaces; its child, the zygote proper, forks one
+# process per page renderer (which keeps the zygote's command line).
+sandboxed_zygote=""
+for pid in $(pgrep -P "$viewer_pid"); do
+    case " $(cmdline_of "$pid") " in
+        *" --no-zygote-sandbox "*) ;;
+        *" --type=zygote "*) sandboxed_zygote=$pid ;;
+    esac
+done
+if [ -z "$sandboxed_zygote" ]; then
+    ps -o pid,ppid,uid,args --forest -u "$learner_uid" | cut -c1-200
+    abort "the engine started its sandboxed zygote"
+fi
+pass "the engine started its sandboxed zygote (process $sandboxed_zygote)"
+unsandboxed=()
+for pid in $(descendants "$viewer_pid"); do
+    case " $(cmdline_of "$pid") " in *" --no-sandbox "*) unsandboxed+=("$pid") ;; esac
+done
+if [ "${#unsandboxed[@]}" -eq 0 ]; then
+    pass "no helper process of the engine runs with --no-sandbox"
+else
+    fail "no helper process of the engine runs with --no-sandbox (found: ${unsandboxed[*]})"
+fi
+pids=()
+for zygote in $(pgrep -P "$sandboxed_zygote"); do
+    for pid in $(pgrep -P "$zygote"); do pids+=("$pid"); done
+done
+if [ "${#pids[@]}" -gt 0 ]; then
+    pass "${#pids[@]} page renderer process(es) forked by the sandboxed zygote"
+else
+    ps -o pid,ppid,uid,args --forest -u "$learner_uid" | cut -c1-200
+    abort "page renderer processes forked by the sandboxed zygote"
+fi
+viewer_userns="$(readlink "/proc/$viewer_pid/ns/user")"
+viewer_pidns="$(readlink "/proc/$viewer_pid/ns/pid")"
+for pid in "${pids[@]}"; do
+    problems=()
+    seccomp="$(awk '/^Seccomp:/ {print $2}' "/proc/$pid/status")"
+    [ "$seccomp" = "2" ] || problems+=("Seccomp: $seccomp, not 2 (filtered)")
+    [ "$(readlink "/proc/$pid/ns/user")" != "$viewer_userns" ] || problems+=("shares the viewer's user namespace")
+    [ "$(readlink "/proc/$pid/ns/pid")" != "$viewer_pidns" ] || problems+=("shares the viewer's process namespace")
+    if [ "${#problems[@]}" -eq 0 ]; then
+        pass "renderer $pid is sandboxed (seccomp filter, own user and process namespaces)"
+    else
+        fail "renderer $pid is sandboxed: $(IFS=';'; echo "${problems[*]}")"
+    fi
+done
+
+# --- closing: a close request, then "Oui" to the quit question ---
+main_window="$(wait_for 20 window_named "^Quill Mere - $COURSE" >/dev/null && window_named "^Quill Mere - $COURSE")"
+[ -n "$main_window" ] || abort "a window titled \"Quill Mere - $COURSE\""
+"$XPYTHON" "$here/close_window.py" "$main_window" || abort "send WM_DELETE_WINDOW to the main window"
+question="$(wait_for 20 window_named "^Question" >/dev/null && window_named "^Question")"
+[ -n "$question" ] || abort "closing asks the quit question"
+xdotool windowfocus --sync "$question" || abort "focus the quit question"
+xdotool key alt+o
+if wait_for 60 viewer_gone; then
+    wait "$viewer_pid"
+    status=$?
+    viewer_pid=""
+    if [ "$status" -eq 0 ]; then pass "the program ended with status 0"; else fail "the program ended with status $status"; fi
+else
+    abort "the program ends within 60 s of \"Oui\""
+fi
+if log_has "Fermeture"; then pass "log.txt says \"Fermeture\""; else fail "log.txt says \"Fermeture\""; fi
+
+summary
+[ "$failed" -eq 0 ]
