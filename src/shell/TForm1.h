@@ -205,6 +205,7 @@ private:
 
     // Content-server access, the preference file and the update site's client.
     void createContentServer();
+    void showDeploymentSettingsNotice();
     void configureBrowserTrust();
     void releasePrefs();
 
