@@ -53,6 +53,7 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
     Label1->setText(settings_.PublisherAddress);
 
     connectControls();
+    setupAccessibility();
     guarded([this] { FormCreate(); });
 }
 

@@ -184,6 +184,7 @@ protected:
 
 private:
     void connectControls();
+    void setupAccessibility();
     void installBrowserHandlers();
     // Each subsystem's controls and browser events, wired in one place.
     void connectSubsystems();
