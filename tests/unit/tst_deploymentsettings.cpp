@@ -94,6 +94,8 @@ private slots:
         QTest::newRow("variable names a folder")
             << "folder" << true
             << QStringList{"ne peuvent pas être lus", "c'est un dossier", "quillmere.conf.example"};
+        QTest::newRow("file without read permission")
+            << "no-read" << true << QStringList{"ne peuvent pas être lus", "lecture non autorisée", "quillmere.conf.example"};
         QTest::newRow("file read") << "present" << true << QStringList();
     }
     void missingOrUnreadable_givesANotice()
@@ -104,6 +106,11 @@ private slots:
         const QString path = what == "absent" ? tmp.filePath("absent.conf")
                              : what == "folder" ? tmp.path()
                                                 : write("[Update]\nDownloadSite=https://dl.example\n");
+        if (what == "no-read") {
+            QFile::setPermissions(path, QFile::WriteOwner);
+            if (QFile(path).open(QIODevice::ReadOnly))
+                QSKIP("this user reads every file (root): no permission to take away");
+        }
         if (viaEnvironment)
             qputenv("QUILLMERE_CONFIG", path.toUtf8());
         const DeploymentSettings s = viaEnvironment ? DeploymentSettings::loadDefault() : DeploymentSettings::load(path);
@@ -112,6 +119,8 @@ private slots:
         for (const QString &part : noticeHas)
             QVERIFY2(notice.contains(part), qPrintable(part + " not in:\n" + notice));
         QCOMPARE(notice.isEmpty(), noticeHas.isEmpty());
+        if (what == "no-read")
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(s.sourcePath.isEmpty(), what != "present");
         QVERIFY(s.User.isEmpty() && s.Host.isEmpty() && s.problems.isEmpty());
     }
