@@ -6,8 +6,9 @@
 #      names where the program looked; it creates the per-user folder and writes
 #      its log there;
 #   2. a start with settings restores the course named in the per-user folder's
-#      pref_user.ini, moves one slide with the Right key, and on closing saves
-#      the preferences and empties cef/cache there.
+#      pref_user.ini, moves one slide with the Right key, then moves with the
+#      keyboard alone (Tab to "▶" and Space, Shift+Tab to "◀" and Enter), and on
+#      closing saves the preferences and empties cef/cache there.
 # Nothing new appears at the top of the home folder.
 #
 #   tests/e2e/installed_menu.sh BUILD_DIR
@@ -23,7 +24,7 @@ fi
 build="$(cd "$1" && pwd)"
 
 if [ -z "${QM_E2E_INNER:-}" ]; then
-    for tool in xvfb-run xdotool xauth openbox; do
+    for tool in xvfb-run xdotool xauth xwininfo openbox; do
         if ! command -v "$tool" >/dev/null; then
             echo "installed_menu: $tool is missing (scripts/bootstrap installs it)" >&2
             echo "0 passed, 1 failed"
@@ -202,8 +203,21 @@ sleep 1
 xdotool key Right
 check "the Right key moves to slide 3" wait_for 20 fetched 3
 sleep 1
+
+# The keyboard alone: a click in the slide-number box (34 px above the
+# window's bottom edge, 33 px from its left edge), then Tab passes the scroll
+# bar, the chapter tree, "-" and "+" and reaches "◀" then "▶".
+read -r abs_x abs_y < <(xwininfo -id "$main_window" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
+eval "$(xdotool getwindowgeometry --shell "$main_window")"
+xdotool mousemove --sync $((abs_x + 33)) $((abs_y + HEIGHT - 34)) click 1
+sleep 1
+xdotool key --delay 250 Tab Tab Tab Tab Tab Tab space
+check "Tab six times from the slide-number box, then Space, presses \"▶\": slide 4" wait_for 20 fetched 4
+sleep 1
+xdotool key --delay 250 shift+Tab Return
+sleep 2
 check "the second start closes normally" quit_viewer
-check "pref_user.ini in the per-user folder holds the new slide" \
+check "Shift+Tab, then Enter, pressed \"◀\": pref_user.ini in the per-user folder holds slide 3" \
     bash -c "tr -d '\r' < '$peruser/pref_user.ini' | grep -qx 'NumRendu=3'"
 check "pref_user.ini was written by the program (tree width saved)" grep -qi '^treeview.width=' "$peruser/pref_user.ini"
 check "cef/cache in the per-user folder exists and is empty" \
