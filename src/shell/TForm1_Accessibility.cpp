@@ -18,13 +18,10 @@ namespace {
 class KeyboardActivation : public QObject {
 public:
     KeyboardActivation(QObject *parent, QWidget *picture, std::function<void()> pictureClick)
-        : QObject(parent), picture_(picture), pictureClick_(std::move(pictureClick))
-    {
-    }
+        : QObject(parent), picture_(picture), pictureClick_(std::move(pictureClick)) {}
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
+    bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -55,8 +52,7 @@ struct AccessibleText {
 
 } // namespace
 
-void TForm1::setupAccessibility()
-{
+void TForm1::setupAccessibility() {
     const AccessibleText texts[] = {
         {PageControl, "Onglets du visualiseur", ""},
         {PageControl->tabBar(), "Onglets : Cours, Examens, Ressources, Paramètres", ""},
@@ -65,16 +61,20 @@ void TForm1::setupAccessibility()
         {editsearch, "Texte à rechercher", "Tapez un mot puis Entrée pour le chercher dans la diapositive"},
         {butsearch, "Rechercher", "Cherche le texte saisi dans la diapositive (bouton loupe)"},
         {CEFWindowParent3, "Diapositive du cours", ""},
-        {EnterNumDiapo, "Numéro de diapositive", "Tapez un numéro puis Entrée pour aller à cette diapositive"},
+        {EnterNumDiapo, "Numéro de diapositive",
+         "Tapez un numéro puis Entrée pour aller à cette diapositive"},
         {ScrollBar1, "Position dans le cours", "Fait défiler les diapositives du cours"},
-        {Splitter1, "Séparateur de l'arbre des chapitres", "Faites-le glisser pour élargir ou réduire l'arbre"},
+        {Splitter1, "Séparateur de l'arbre des chapitres",
+         "Faites-le glisser pour élargir ou réduire l'arbre"},
         {TreeView1, "Chapitres du cours", "Choisir un chapitre affiche sa première diapositive"},
         {CEFWindowParent1, "Page d'examen", ""},
         {CEFWindowParent2, "Page de ressources", ""},
-        {ListeDesCours, "Liste des cours", "Double-cliquez sur un cours, ou choisissez-le puis « Charger Ce Cours »"},
+        {ListeDesCours, "Liste des cours",
+         "Double-cliquez sur un cours, ou choisissez-le puis « Charger Ce Cours »"},
         {ChargerCeCours, "Charger ce cours", "Ouvre le cours choisi dans la liste"},
         {SpeedButton2, "Paramètres du proxy", "Ouvre la page des paramètres du proxy (bouton image)"},
-        {Image2, "Site de l'organisme de certification", "Ouvre le site de certification dans votre navigateur"},
+        {Image2, "Site de l'organisme de certification",
+         "Ouvre le site de certification dans votre navigateur"},
         {ProxyServerEdt, "Serveur proxy", "Nom ou adresse du serveur proxy"},
         {ProxyPortEdt, "Port du proxy", ""},
         {ProxyUsernameEdt1, "Utilisateur du proxy", ""},
@@ -92,7 +92,8 @@ void TForm1::setupAccessibility()
     // The tab bar's own arrows, shown when the tabs do not fit.
     for (QAbstractButton *arrow : PageControl->tabBar()->findChildren<QAbstractButton *>()) {
         const bool left = arrow->objectName() == QLatin1String("ScrollLeftButton");
-        arrow->setAccessibleName(left ? QStringLiteral("Onglets précédents") : QStringLiteral("Onglets suivants"));
+        arrow->setAccessibleName(left ? QStringLiteral("Onglets précédents")
+                                      : QStringLiteral("Onglets suivants"));
         arrow->setAccessibleDescription(left ? QStringLiteral("Fait défiler les onglets vers la gauche")
                                              : QStringLiteral("Fait défiler les onglets vers la droite"));
     }
@@ -105,7 +106,8 @@ void TForm1::setupAccessibility()
         QWidget *named = area;
         while (named && named->accessibleName().isEmpty() && named != this)
             named = named->parentWidget();
-        const QString of = named && named != this ? QStringLiteral(" : ") + named->accessibleName() : QString();
+        const QString of =
+            named && named != this ? QStringLiteral(" : ") + named->accessibleName() : QString();
         area->verticalScrollBar()->setAccessibleName(QStringLiteral("Défilement vertical") + of);
         area->horizontalScrollBar()->setAccessibleName(QStringLiteral("Défilement horizontal") + of);
     }
@@ -117,12 +119,33 @@ void TForm1::setupAccessibility()
 
     // Top to bottom, left to right: the row over the tabs, each tab's controls,
     // then the bottom strip.
-    QWidget *const order[] = {PageControl->tabBar(), ButtonGlossaire,   Buttonsyllabus,    editsearch, butsearch,
-                              CEFWindowParent3, EnterNumDiapo,  ScrollBar1,        TreeView1,  CEFWindowParent1,
-                              CEFWindowParent2, ListeDesCours,  ChargerCeCours,    SpeedButton2, Image2,
-                              ProxyServerEdt,   ProxyPortEdt,   ProxyUsernameEdt1, ProxyPasswordEdt1,
-                              Bokproxy,         BcancelP,       flog,              ZOOMOUT,    ZOOMIN,
-                              bleft,            right,          Butcanceldownload};
+    QWidget *const order[] = {PageControl->tabBar(),
+                              ButtonGlossaire,
+                              Buttonsyllabus,
+                              editsearch,
+                              butsearch,
+                              CEFWindowParent3,
+                              EnterNumDiapo,
+                              ScrollBar1,
+                              TreeView1,
+                              CEFWindowParent1,
+                              CEFWindowParent2,
+                              ListeDesCours,
+                              ChargerCeCours,
+                              SpeedButton2,
+                              Image2,
+                              ProxyServerEdt,
+                              ProxyPortEdt,
+                              ProxyUsernameEdt1,
+                              ProxyPasswordEdt1,
+                              Bokproxy,
+                              BcancelP,
+                              flog,
+                              ZOOMOUT,
+                              ZOOMIN,
+                              bleft,
+                              right,
+                              Butcanceldownload};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 

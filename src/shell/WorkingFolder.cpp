@@ -9,30 +9,26 @@
 namespace workingfolder {
 
 namespace {
-QString canonical(const QString &path)
-{
+QString canonical(const QString &path) {
     const QString c = QFileInfo(path).canonicalFilePath();
     return c.isEmpty() ? QDir::cleanPath(path) : c;
 }
 } // namespace
 
-QString perUserFolder()
-{
+QString perUserFolder() {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/share");
     return QDir::cleanPath(base + QStringLiteral("/quillmere"));
 }
 
-bool wantsPerUserFolder(bool switchGiven, const QString &current, const QString &home, bool currentWritable)
-{
+bool wantsPerUserFolder(bool switchGiven, const QString &current, const QString &home, bool currentWritable) {
     if (switchGiven || !currentWritable)
         return true;
     return !home.isEmpty() && canonical(current) == canonical(home);
 }
 
-QString enter(QStringList &args)
-{
+QString enter(QStringList &args) {
     const bool switchGiven = args.removeAll(PerUserSwitch) > 0;
     const QString current = QDir::currentPath();
     // access() rather than the permission bits: it answers for this user, ACLs and read-only mounts included.

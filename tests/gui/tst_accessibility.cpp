@@ -14,8 +14,7 @@
 class TestAccessibility : public QObject {
     Q_OBJECT
 
-    static bool isInteractive(QAccessible::Role role)
-    {
+    static bool isInteractive(QAccessible::Role role) {
         switch (role) {
         case QAccessible::PushButton:
         case QAccessible::CheckBox:
@@ -39,18 +38,17 @@ class TestAccessibility : public QObject {
         }
     }
 
-    static QString describe(QAccessibleInterface *iface)
-    {
+    static QString describe(QAccessibleInterface *iface) {
         QObject *o = iface->object();
         const QString name = o ? o->objectName() : QStringLiteral("?");
         const QString cls = o ? QString::fromLatin1(o->metaObject()->className()) : QString();
-        return name + QStringLiteral(" (") + cls + QStringLiteral(", role 0x") + QString::number(int(iface->role()), 16) + u')';
+        return name + QStringLiteral(" (") + cls + QStringLiteral(", role 0x") +
+               QString::number(int(iface->role()), 16) + u')';
     }
 
     // Walks the accessibility tree from the window; every interface reached,
     // list and tree rows left out (their names are the entries' own texts).
-    static void walk(QAccessibleInterface *iface, QList<QAccessibleInterface *> &out, int depth = 0)
-    {
+    static void walk(QAccessibleInterface *iface, QList<QAccessibleInterface *> &out, int depth = 0) {
         if (!iface || depth > 40)
             return;
         out << iface;
@@ -60,8 +58,7 @@ class TestAccessibility : public QObject {
             walk(iface->child(i), out, depth + 1);
     }
 
-    static QWidget *widgetNamed(TForm1 *f, const QString &name)
-    {
+    static QWidget *widgetNamed(TForm1 *f, const QString &name) {
         QWidget *w = f->findChild<QWidget *>(name);
         if (!w)
             qFatal("no control %s", qPrintable(name));
@@ -69,8 +66,7 @@ class TestAccessibility : public QObject {
     }
 
 private slots:
-    void everyInteractiveControlHasAName()
-    {
+    void everyInteractiveControlHasAName() {
         FormHarness h;
         TForm1 *f = h.form;
         f->resize(1600, 1000);
@@ -90,13 +86,15 @@ private slots:
             // A caption that is a symbol or an icon says nothing: a description must.
             if (auto *button = qobject_cast<QAbstractButton *>(iface->object())) {
                 const QString caption = button->text().remove(u'&');
-                const bool symbol = caption.size() <= 1 || !caption.contains(QRegularExpression(QStringLiteral("\\p{L}{2}")));
+                const bool symbol =
+                    caption.size() <= 1 || !caption.contains(QRegularExpression(QStringLiteral("\\p{L}{2}")));
                 if (symbol && iface->text(QAccessible::Description).trimmed().isEmpty())
                     missingDescription << describe(iface);
             }
         }
         QVERIFY2(missingName.isEmpty(), qPrintable("without a name:\n" + missingName.join('\n')));
-        QVERIFY2(missingDescription.isEmpty(), qPrintable("symbol without a description:\n" + missingDescription.join('\n')));
+        QVERIFY2(missingDescription.isEmpty(),
+                 qPrintable("symbol without a description:\n" + missingDescription.join('\n')));
 
         // The walk reached every control of the window, hidden ones and other tabs included.
         for (QWidget *w : f->findChildren<QWidget *>()) {
@@ -115,26 +113,48 @@ private slots:
                  qPrintable(tabs.join(", ")));
     }
 
-    void symbolControls_nameAndDescription_data()
-    {
+    void symbolControls_nameAndDescription_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("descriptionHas");
-        QTest::newRow("◀") << "bleft" << "Diapositive précédente" << "◀";
-        QTest::newRow("▶") << "right" << "Diapositive suivante" << "▶";
-        QTest::newRow("+") << "ZOOMIN" << "Zoom avant" << "+";
-        QTest::newRow("-") << "ZOOMOUT" << "Zoom arrière" << "−";
-        QTest::newRow("X") << "Butcanceldownload" << "Annuler le téléchargement" << "X";
-        QTest::newRow("slide number") << "EnterNumDiapo" << "Numéro de diapositive" << "Entrée";
-        QTest::newRow("scroll bar") << "ScrollBar1" << "Position dans le cours" << "diapositives";
-        QTest::newRow("chapter tree") << "TreeView1" << "Chapitres du cours" << "chapitre";
-        QTest::newRow("catalogue") << "ListeDesCours" << "Liste des cours" << "Charger Ce Cours";
-        QTest::newRow("proxy picture button") << "SpeedButton2" << "Paramètres du proxy" << "proxy";
-        QTest::newRow("search picture button") << "butsearch" << "Rechercher" << "loupe";
-        QTest::newRow("proxy port") << "ProxyPortEdt" << "Port du proxy" << "";
+        QTest::newRow("◀") << "bleft"
+                           << "Diapositive précédente"
+                           << "◀";
+        QTest::newRow("▶") << "right"
+                           << "Diapositive suivante"
+                           << "▶";
+        QTest::newRow("+") << "ZOOMIN"
+                           << "Zoom avant"
+                           << "+";
+        QTest::newRow("-") << "ZOOMOUT"
+                           << "Zoom arrière"
+                           << "−";
+        QTest::newRow("X") << "Butcanceldownload"
+                           << "Annuler le téléchargement"
+                           << "X";
+        QTest::newRow("slide number") << "EnterNumDiapo"
+                                      << "Numéro de diapositive"
+                                      << "Entrée";
+        QTest::newRow("scroll bar") << "ScrollBar1"
+                                    << "Position dans le cours"
+                                    << "diapositives";
+        QTest::newRow("chapter tree") << "TreeView1"
+                                      << "Chapitres du cours"
+                                      << "chapitre";
+        QTest::newRow("catalogue") << "ListeDesCours"
+                                   << "Liste des cours"
+                                   << "Charger Ce Cours";
+        QTest::newRow("proxy picture button") << "SpeedButton2"
+                                              << "Paramètres du proxy"
+                                              << "proxy";
+        QTest::newRow("search picture button") << "butsearch"
+                                               << "Rechercher"
+                                               << "loupe";
+        QTest::newRow("proxy port") << "ProxyPortEdt"
+                                    << "Port du proxy"
+                                    << "";
     }
-    void symbolControls_nameAndDescription()
-    {
+    void symbolControls_nameAndDescription() {
         QFETCH(QString, control);
         QFETCH(QString, name);
         QFETCH(QString, descriptionHas);
@@ -146,18 +166,37 @@ private slots:
                  qPrintable(iface->text(QAccessible::Description)));
     }
 
-    void tabOrder_followsTheLayout()
-    {
+    void tabOrder_followsTheLayout() {
         FormHarness h;
         TForm1 *f = h.form;
         QVERIFY(h.showAndWaitForBrowsers()); // a browser's host has nothing to focus before
-        const QStringList expected{"qt_tabwidget_tabbar", "ButtonGlossaire",  "Buttonsyllabus",    "editsearch",
-                                   "butsearch",        "CEFWindowParent3", "EnterNumDiapo",     "ScrollBar1",
-                                   "TreeView1",        "CEFWindowParent1", "CEFWindowParent2",  "ListeDesCours",
-                                   "ChargerCeCours",   "SpeedButton2",     "Image2",            "ProxyServerEdt",
-                                   "ProxyPortEdt",     "ProxyUsernameEdt1", "ProxyPasswordEdt1", "Bokproxy",
-                                   "BcancelP",         "flog",             "ZOOMOUT",           "ZOOMIN",
-                                   "bleft",            "right",            "Butcanceldownload"};
+        const QStringList expected{"qt_tabwidget_tabbar",
+                                   "ButtonGlossaire",
+                                   "Buttonsyllabus",
+                                   "editsearch",
+                                   "butsearch",
+                                   "CEFWindowParent3",
+                                   "EnterNumDiapo",
+                                   "ScrollBar1",
+                                   "TreeView1",
+                                   "CEFWindowParent1",
+                                   "CEFWindowParent2",
+                                   "ListeDesCours",
+                                   "ChargerCeCours",
+                                   "SpeedButton2",
+                                   "Image2",
+                                   "ProxyServerEdt",
+                                   "ProxyPortEdt",
+                                   "ProxyUsernameEdt1",
+                                   "ProxyPasswordEdt1",
+                                   "Bokproxy",
+                                   "BcancelP",
+                                   "flog",
+                                   "ZOOMOUT",
+                                   "ZOOMIN",
+                                   "bleft",
+                                   "right",
+                                   "Butcanceldownload"};
         QStringList chain;
         QWidget *w = f->PageControl->tabBar();
         for (int i = 0; i < 2000 && chain.size() < expected.size(); ++i, w = w->nextInFocusChain())
@@ -178,20 +217,19 @@ private slots:
     }
 
     // Each button, focused, answers Space and Enter as a click does.
-    void buttons_workFromTheKeyboard_data()
-    {
+    void buttons_workFromTheKeyboard_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("key");
-        const QStringList buttons{"ButtonGlossaire", "Buttonsyllabus", "butsearch", "ChargerCeCours", "SpeedButton2",
-                                  "Bokproxy",        "BcancelP",       "flog",      "ZOOMOUT",        "ZOOMIN",
-                                  "bleft",           "right",          "Butcanceldownload"};
+        const QStringList buttons{"ButtonGlossaire",  "Buttonsyllabus", "butsearch", "ChargerCeCours",
+                                  "SpeedButton2",     "Bokproxy",       "BcancelP",  "flog",
+                                  "ZOOMOUT",          "ZOOMIN",         "bleft",     "right",
+                                  "Butcanceldownload"};
         for (const QString &b : buttons) {
             QTest::newRow(qPrintable(b + " Space")) << b << int(Qt::Key_Space);
             QTest::newRow(qPrintable(b + " Enter")) << b << int(Qt::Key_Return);
         }
     }
-    void buttons_workFromTheKeyboard()
-    {
+    void buttons_workFromTheKeyboard() {
         QFETCH(QString, control);
         QFETCH(int, key);
         FormHarness h;
@@ -213,8 +251,7 @@ private slots:
         QTRY_COMPARE(clicked.count(), 1);
     }
 
-    void certificationPicture_opensFromTheKeyboard()
-    {
+    void certificationPicture_opensFromTheKeyboard() {
         DeploymentSettings s;
         s.CertificationSiteUrl = QStringLiteral("https://certification.example/");
         FormHarness h(s);
@@ -226,7 +263,8 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), picture);
         QTest::keyClick(picture, Qt::Key_Return);
         QTest::keyClick(picture, Qt::Key_Space);
-        QCOMPARE(h.desktop.opened, (QList<QUrl>{QUrl("https://certification.example/"), QUrl("https://certification.example/")}));
+        QCOMPARE(h.desktop.opened, (QList<QUrl>{QUrl("https://certification.example/"),
+                                                QUrl("https://certification.example/")}));
     }
 };
 

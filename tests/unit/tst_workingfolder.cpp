@@ -12,15 +12,14 @@ class TestWorkingFolder : public QObject {
     struct EnvVar {
         QByteArray name, saved;
         bool wasSet;
-        EnvVar(const char *n, const QString &value) : name(n), saved(qgetenv(n)), wasSet(qEnvironmentVariableIsSet(n))
-        {
+        EnvVar(const char *n, const QString &value)
+            : name(n), saved(qgetenv(n)), wasSet(qEnvironmentVariableIsSet(n)) {
             if (value.isEmpty())
                 qunsetenv(n);
             else
                 qputenv(n, value.toUtf8());
         }
-        ~EnvVar()
-        {
+        ~EnvVar() {
             if (wasSet)
                 qputenv(name.constData(), saved);
             else
@@ -29,8 +28,7 @@ class TestWorkingFolder : public QObject {
     };
 
 private slots:
-    void rule_data()
-    {
+    void rule_data() {
         QTest::addColumn<bool>("switchGiven");
         QTest::addColumn<QString>("current");
         QTest::addColumn<bool>("writable");
@@ -43,8 +41,7 @@ private slots:
         QTest::newRow("folder it cannot write") << false << "/usr/share" << false << true;
         QTest::newRow("the desktop entry's switch") << true << "/srv/cours" << true << true;
     }
-    void rule()
-    {
+    void rule() {
         QFETCH(bool, switchGiven);
         QFETCH(QString, current);
         QFETCH(bool, writable);
@@ -53,32 +50,31 @@ private slots:
     }
 
     // The real process: arguments, environment, folders on disk.
-    void enter_data()
-    {
+    void enter_data() {
         QTest::addColumn<QString>("startIn"); // "home" or "other"
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("xdgDataHome");
         QTest::addColumn<QString>("expected"); // "other", "local" (~/.local/share/quillmere) or "xdg"
         QTest::addColumn<QStringList>("argsAfter");
-        QTest::newRow("menu entry in home") << "home" << QStringList{"--per-user-folder"} << false << "local"
-                                            << QStringList{};
+        QTest::newRow("menu entry in home")
+            << "home" << QStringList{"--per-user-folder"} << false << "local" << QStringList{};
         QTest::newRow("switch kept apart from the program's own")
-            << "other" << QStringList{"/test=https://a.localhost/x", "--per-user-folder", "/preprod"} << false << "local"
-            << QStringList{"/test=https://a.localhost/x", "/preprod"};
-        QTest::newRow("home without switch, XDG_DATA_HOME set") << "home" << QStringList{"/dev"} << true << "xdg"
-                                                                << QStringList{"/dev"};
-        QTest::newRow("terminal in another folder") << "other" << QStringList{"/dev"} << false << "other"
-                                                    << QStringList{"/dev"};
+            << "other" << QStringList{"/test=https://a.localhost/x", "--per-user-folder", "/preprod"} << false
+            << "local" << QStringList{"/test=https://a.localhost/x", "/preprod"};
+        QTest::newRow("home without switch, XDG_DATA_HOME set")
+            << "home" << QStringList{"/dev"} << true << "xdg" << QStringList{"/dev"};
+        QTest::newRow("terminal in another folder")
+            << "other" << QStringList{"/dev"} << false << "other" << QStringList{"/dev"};
     }
-    void enter()
-    {
+    void enter() {
         QFETCH(QString, startIn);
         QFETCH(QStringList, args);
         QFETCH(bool, xdgDataHome);
         QFETCH(QString, expected);
         QFETCH(QStringList, argsAfter);
         QTemporaryDir root;
-        const QString home = root.filePath("home"), other = root.filePath("cours"), xdg = root.filePath("xdg");
+        const QString home = root.filePath("home"), other = root.filePath("cours"),
+                      xdg = root.filePath("xdg");
         QVERIFY(QDir().mkpath(home) && QDir().mkpath(other));
         EnvVar h("HOME", home);
         EnvVar x("XDG_DATA_HOME", xdgDataHome ? xdg : QString());
@@ -101,8 +97,7 @@ private slots:
             QCOMPARE(int(QFileInfo(want).permissions() & 0x7077), 0x7000); // rwx for the owner alone
     }
 
-    void perUserFolderUnusable_staysWhereItIs()
-    {
+    void perUserFolderUnusable_staysWhereItIs() {
         QTemporaryDir root;
         const QString home = root.filePath("home");
         QVERIFY(QDir().mkpath(home));
