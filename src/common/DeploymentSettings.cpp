@@ -14,17 +14,60 @@ bool isCipherHex(const QString &value)
     return hex.match(value).hasMatch();
 }
 
+namespace {
+const QString kSystemFile = QStringLiteral("/etc/quillmere/quillmere.conf");
+const QString kExampleName = QStringLiteral("quillmere.conf.example");
+
+QString besideProgram()
+{
+    return QCoreApplication::instance()
+               ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillmere.conf"))
+               : QString();
+}
+} // namespace
+
 QString DeploymentSettings::locate()
 {
     const QString fromEnv = qEnvironmentVariable("QUILLMERE_CONFIG");
     if (!fromEnv.isEmpty())
         return fromEnv;
+    const QString beside = besideProgram();
+    if (!beside.isEmpty() && QFileInfo::exists(beside))
+        return beside;
+    return kSystemFile;
+}
+
+QString DeploymentSettings::exampleFile()
+{
+    // An installed program finds it under its own prefix (bin/../share/doc/quillmere).
     if (QCoreApplication::instance()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillmere.conf"));
-        if (QFileInfo::exists(beside))
-            return beside;
+        const QString underPrefix = QDir(QCoreApplication::applicationDirPath())
+                                        .filePath(QStringLiteral("../share/doc/quillmere/") + kExampleName);
+        if (QFileInfo::exists(underPrefix))
+            return QDir::cleanPath(underPrefix);
     }
-    return QStringLiteral("/etc/quillmere/quillmere.conf");
+    return QStringLiteral("/usr/share/doc/quillmere/") + kExampleName;
+}
+
+QString DeploymentSettings::missingNotice() const
+{
+    if (!unreadable.isEmpty())
+        return QStringLiteral("Les paramètres de déploiement ne peuvent pas être lus :\n%1\n\n"
+                              "Vérifiez les droits de lecture de ce fichier. Un exemple commenté se trouve dans "
+                              "%2.\n\nQuillmere continue sans ces paramètres : sans serveur de contenu, la liste des cours reste vide.")
+            .arg(unreadable, exampleFile());
+    if (!notFound)
+        return QString();
+    const QString fromEnv = qEnvironmentVariable("QUILLMERE_CONFIG");
+    const QString beside = besideProgram();
+    return QStringLiteral("Aucun paramètre de déploiement n'a été trouvé.\n\nEmplacements consultés :\n"
+                          "- la variable QUILLMERE_CONFIG : %1\n"
+                          "- à côté du programme : %2\n"
+                          "- %3\n\n"
+                          "Un exemple commenté se trouve dans %4.\n\n"
+                          "Quillmere continue sans ces paramètres : sans serveur de contenu, la liste des cours reste vide.")
+        .arg(fromEnv.isEmpty() ? QStringLiteral("non définie") : fromEnv + QStringLiteral(" (fichier absent)"),
+             beside.isEmpty() ? QStringLiteral("quillmere.conf") : beside, kSystemFile, exampleFile());
 }
 
 namespace {
@@ -74,8 +117,18 @@ DeploymentSettings DeploymentSettings::load(const QString &path)
 {
     DeploymentSettings s;
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        s.notFound = true;
         return s;
+    }
+    if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
+        s.unreadable = info.absoluteFilePath() + QStringLiteral(" (") +
+                       (info.isDir()           ? QStringLiteral("c'est un dossier")
+                        : !info.isReadable() ? QStringLiteral("lecture non autorisée")
+                                             : f.errorString()) + u')';
+        return s;
+    }
     s.sourcePath = QFileInfo(path).absoluteFilePath();
     const IniFile ini = IniFile::fromText(f.readAll());
     Reader r{ini, s};

@@ -25,10 +25,20 @@ struct DeploymentSettings {
 
     QString sourcePath;   // the file read, empty when none was found
     QStringList problems; // one clear text per malformed value
+    // When no file was read: the file looked for did not exist (notFound), or
+    // it exists but could not be read (unreadable, with the reason).
+    bool notFound = false;
+    QString unreadable;
 
     static QString locate();
     static DeploymentSettings load(const QString &path);
     static DeploymentSettings loadDefault() { return load(locate()); }
+
+    // The clear French text to show once at start when no settings could be
+    // read; empty when a file was read.
+    QString missingNotice() const;
+    // Where the documented example file is installed.
+    static QString exampleFile();
 };
 
 // Exactly 32 hexadecimal digits.

@@ -201,6 +201,10 @@ bool ContentServer::httpgettext2(const QString &path, QStringList &lines, bool s
         log_.LogEvent(QStringLiteral("Charge fichier ") + path, QStringLiteral("httpgettext2 url=") + path);
     // The browser address rule, which never holds credentials.
     const QString url = MakeServerUrl(path);
+    // Without the server's name (no deployment settings) the address would be
+    // "https://./...": nothing to ask.
+    if (!devMode_ && !isCompleteAddress(path) && (host_.isEmpty() || domain_.isEmpty()))
+        return false;
     // Credentials only for the origin they belong to, never in development mode.
     const Credentials credentials = credentialsFor(QUrl(url));
     const HttpResult result = fetch_(url, proxy_, credentials.user, credentials.password);

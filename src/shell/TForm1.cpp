@@ -56,6 +56,7 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
     Label1->setText(settings_.PublisherAddress);
 
     connectControls();
+    setupAccessibility();
     runFormCreate();
 }
 
@@ -74,6 +75,7 @@ void TForm1::FormCreate()
     if (!settings_.problems.isEmpty())
         dialogs().showMessage(QStringLiteral("Paramètres de déploiement incorrects :\n") +
                               settings_.problems.join(u'\n'));
+    showDeploymentSettingsNotice();
     createContentServer();
     CloseAllowed = false;
     FormClosed = false;
@@ -88,6 +90,15 @@ void TForm1::FormCreate()
     CatalogueBase = CatalogueBase + RelPath;
     LoadGlobalParametres2(CatalogueBase);
     BrowserExam->DefaultUrl.clear(); // the exam browser starts with no page at all
+}
+
+void TForm1::showDeploymentSettingsNotice()
+{
+    const QString notice = settings_.missingNotice();
+    if (notice.isEmpty())
+        return;
+    LogEvent(QString(), notice.simplified()); // for support, on one line; the status line stays as it is
+    dialogs().showMessage(notice);
 }
 
 bool TForm1::anyBrowserAlive() const

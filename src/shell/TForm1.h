@@ -196,6 +196,7 @@ private:
     // The counterpart of connectControls and installBrowserHandlers, run first
     // by the destructor: the browsers outlive the window's own destructor.
     void disconnectBrowsers();
+    void setupAccessibility();
     void installBrowserHandlers();
     // Each subsystem's controls and browser events, wired in one place.
     void connectSubsystems();
@@ -217,6 +218,7 @@ private:
 
     // Content-server access, the preference file and the update site's client.
     void createContentServer();
+    void showDeploymentSettingsNotice();
     void configureBrowserTrust();
     void releasePrefs();
 

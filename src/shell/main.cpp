@@ -6,6 +6,7 @@
 #include "shell/TCefApplication.h"
 #include "shell/TChromium.h"
 #include "shell/TForm1.h"
+#include "shell/WorkingFolder.h"
 
 #include <QIcon>
 #include <QScreen>
@@ -63,10 +64,11 @@ int main(int argc, char **argv)
         QApplication::installTranslator(&qtFrench);
 
     const DeploymentSettings settings = DeploymentSettings::loadDefault();
+    // After the settings, so that a relative QUILLMERE_CONFIG still names the file it named.
+    QStringList args = QApplication::arguments().mid(1);
+    workingfolder::enter(args);
     SetupGlobalCEFApp();
     if (GlobalCEFApp->StartMainProcess()) {
-        QStringList args = QApplication::arguments();
-        args.removeFirst();
         TForm1 form(settings, proxy, args);
         Form1 = &form;
         QObject::connect(&form, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);

@@ -55,6 +55,36 @@ private slots:
         QVERIFY(h.dialogs.messages.first().contains("[Server] Key"));
     }
 
+    // No settings file, or one that cannot be read: one clear notice, then an
+    // empty catalogue.
+    void missingDeploymentSettings_noticeOnceThenEmptyCatalogue_data()
+    {
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<QStringList>("noticeHas");
+        QTest::newRow("no file anywhere") << false
+                                          << QStringList{"Aucun paramètre de déploiement", "QUILLMERE_CONFIG",
+                                                         "à côté du programme", "/etc/quillmere/quillmere.conf",
+                                                         "quillmere.conf.example"};
+        QTest::newRow("file not readable") << true
+                                           << QStringList{"ne peuvent pas être lus", "/srv/quillmere.conf",
+                                                          "quillmere.conf.example"};
+    }
+    void missingDeploymentSettings_noticeOnceThenEmptyCatalogue()
+    {
+        QFETCH(bool, unreadable);
+        QFETCH(QStringList, noticeHas);
+        DeploymentSettings s;
+        if (unreadable)
+            s.unreadable = "/srv/quillmere.conf (lecture non autorisée)";
+        else
+            s.notFound = true;
+        FormHarness h(s);
+        QCOMPARE(h.dialogs.messages.size(), 1);
+        for (const QString &part : noticeHas)
+            QVERIFY2(h.dialogs.messages.first().contains(part), qPrintable(h.dialogs.messages.first()));
+        QCOMPARE(h.form->ListeDesCours->count(), 0);
+    }
+
     void loadingProgress_showsPercentThenEmpties()
     {
         FormHarness h;

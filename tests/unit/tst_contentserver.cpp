@@ -65,8 +65,9 @@ struct Fixture {
     QList<HttpResult> answers; // given in order; a plain OK with an empty body when none is left
     ContentServer server;
 
-    Fixture()
-        : server(
+    explicit Fixture(const DeploymentSettings &d = testDeployment())
+        : deployment(d),
+          server(
               log, proxy, deployment, [this](const QString &text) { messages << text; },
               [this](const QString &url, const ProxyData &p, const QString &user, const QString &password) {
                   calls << Call{url, p.Host, user, password};
@@ -333,6 +334,40 @@ private slots:
         QCOMPARE(f.calls.size(), 1);
         QVERIFY(f.messages.isEmpty());
         QCOMPARE(f.logLines().mid(1), QStringList({"Lit fichier texte /x.txt", "Verifie si fichier existe /x.txt"}));
+    }
+
+    // No deployment settings: a server path has no server to go to, so nothing
+    // is requested and nothing shown; complete addresses and development mode still work.
+    void noServerName_serverPathsNotRequested_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("requested"); // empty: no request
+        QTest::newRow("root catalogue") << QStringList() << "/parametres.txt" << "";
+        QTest::newRow("course file") << QStringList() << "/abeilles/abeilles.ini" << "";
+        QTest::newRow("complete address") << QStringList() << "https://a.localhost/parametres.txt"
+                                          << "https://a.localhost/parametres.txt";
+        QTest::newRow("test base") << QStringList{"/test=https://b.localhost/r"} << "https://b.localhost/r/parametres.txt"
+                                   << "https://b.localhost/r/parametres.txt";
+        QTest::newRow("development mode") << QStringList{"/dev"} << "http://localhost/elearning/parametres.txt"
+                                          << "http://localhost/elearning/parametres.txt";
+    }
+    void noServerName_serverPathsNotRequested()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, path);
+        QFETCH(QString, requested);
+        Fixture f{DeploymentSettings()};
+        f.server.makeurl(args);
+        f.answers << answerOk("[Cours]\n") << answerOk("[Cours]\n");
+        QStringList lines;
+        QCOMPARE(f.server.ReadRemoteTextFile(path, lines), !requested.isEmpty());
+        QStringList urls;
+        for (const Call &c : f.calls)
+            urls << c.url;
+        const QStringList expected = requested.isEmpty() ? QStringList() : QStringList{requested, requested};
+        QCOMPARE(urls, expected);
+        QVERIFY(f.messages.isEmpty());
     }
 
     void ReadRemoteTextFile_secondGetFails_showsErreurHttps()

@@ -79,6 +79,52 @@ private slots:
         QCOMPARE(s.HttpTimeoutS, 60);
     }
 
+    // No file, or one that cannot be read: empty values, and one clear notice
+    // that names where the program looked and the example file.
+    void missingOrUnreadable_givesANotice_data()
+    {
+        QTest::addColumn<QString>("what"); // "absent", "folder", "present"
+        QTest::addColumn<bool>("viaEnvironment");
+        QTest::addColumn<QStringList>("noticeHas");
+        const QStringList places{"QUILLMERE_CONFIG", "à côté du programme", "/etc/quillmere/quillmere.conf",
+                                 "quillmere.conf.example", "la liste des cours reste vide"};
+        QTest::newRow("nowhere, variable unset") << "absent" << false << (QStringList(places) << "non définie");
+        QTest::newRow("variable names a missing file")
+            << "absent" << true << (QStringList(places) << "absent.conf (fichier absent)");
+        QTest::newRow("variable names a folder")
+            << "folder" << true
+            << QStringList{"ne peuvent pas être lus", "c'est un dossier", "quillmere.conf.example"};
+        QTest::newRow("file without read permission")
+            << "no-read" << true << QStringList{"ne peuvent pas être lus", "lecture non autorisée", "quillmere.conf.example"};
+        QTest::newRow("file read") << "present" << true << QStringList();
+    }
+    void missingOrUnreadable_givesANotice()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, viaEnvironment);
+        QFETCH(QStringList, noticeHas);
+        const QString path = what == "absent" ? tmp.filePath("absent.conf")
+                             : what == "folder" ? tmp.path()
+                                                : write("[Update]\nDownloadSite=https://dl.example\n");
+        if (what == "no-read") {
+            QFile::setPermissions(path, QFile::WriteOwner);
+            if (QFile(path).open(QIODevice::ReadOnly))
+                QSKIP("this user reads every file (root): no permission to take away");
+        }
+        if (viaEnvironment)
+            qputenv("QUILLMERE_CONFIG", path.toUtf8());
+        const DeploymentSettings s = viaEnvironment ? DeploymentSettings::loadDefault() : DeploymentSettings::load(path);
+        const QString notice = s.missingNotice();
+        qunsetenv("QUILLMERE_CONFIG");
+        for (const QString &part : noticeHas)
+            QVERIFY2(notice.contains(part), qPrintable(part + " not in:\n" + notice));
+        QCOMPARE(notice.isEmpty(), noticeHas.isEmpty());
+        if (what == "no-read")
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(s.sourcePath.isEmpty(), what != "present");
+        QVERIFY(s.User.isEmpty() && s.Host.isEmpty() && s.problems.isEmpty());
+    }
+
     void locate_prefersEnvironment()
     {
         qputenv("QUILLMERE_CONFIG", "/some/where.conf");

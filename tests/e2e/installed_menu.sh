@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# End-to-end test of the installed program started as the desktop menu starts
+# it: the desktop entry's Exec line, run in the learner's home folder. Under
+# Xvfb with openbox and real X input:
+#   1. a first start without deployment settings shows, once, the notice that
+#      names where the program looked; it creates the per-user folder and writes
+#      its log there;
+#   2. a start with settings restores the course named in the per-user folder's
+#      pref_user.ini, moves one slide with the Right key, then moves with the
+#      keyboard alone (Tab to "▶" and Space, Shift+Tab to "◀" and Enter), and on
+#      closing saves the preferences and empties cef/cache there.
+# Nothing new appears at the top of the home folder.
+#
+#   tests/e2e/installed_menu.sh BUILD_DIR
+set -uo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+source_dir="$(cd "$here/../.." && pwd)"
+
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+    echo "usage: $0 BUILD_DIR" >&2
+    exit 2
+fi
+build="$(cd "$1" && pwd)"
+
+if [ -z "${QM_E2E_INNER:-}" ]; then
+    for tool in xvfb-run xdotool xauth xwininfo openbox; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "installed_menu: $tool is missing (scripts/bootstrap installs it)" >&2
+            echo "0 passed, 1 failed"
+            exit 1
+        fi
+    done
+    export QM_E2E_INNER=1
+    exec timeout -k 10 280 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash "$0" "$build"
+fi
+
+# shellcheck source=demo/demo-lib.sh
+. "$source_dir/demo/demo-lib.sh"
+
+COURSE="Les abeilles et la ruche"
+XPYTHON=/usr/bin/python3 # the system's, which has python3-xlib
+passed=0
+failed=0
+viewer_pid=""
+wm_pid=""
+tmp="$(mktemp -d)"
+home="$tmp/home"
+peruser="$home/.local/share/quillmere"
+
+pass() { passed=$((passed + 1)); echo "PASS: $*"; }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+summary() { echo "$passed passed, $failed failed"; }
+check() { # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+stop_viewer() {
+    if [ -n "$viewer_pid" ] && kill -0 "$viewer_pid" 2>/dev/null; then
+        kill "$viewer_pid" 2>/dev/null
+        sleep 1
+        kill -9 "$viewer_pid" 2>/dev/null
+    fi
+    [ -n "$viewer_pid" ] && wait "$viewer_pid" 2>/dev/null
+    viewer_pid=""
+}
+
+cleanup() {
+    if [ "$failed" -gt 0 ] && command -v import >/dev/null; then
+        import -window root "$build/installed-menu-failure.png" 2>/dev/null \
+            && echo "screen at the failure: $build/installed-menu-failure.png"
+    fi
+    stop_viewer
+    qm_stop_server
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+    if [ "$failed" -gt 0 ] && [ -d "$tmp" ]; then
+        echo "--- home ---"; (cd "$home" && find . -maxdepth 4 | sort | head -n 40)
+        echo "--- pref_user.ini ---"; tr -d '\r' < "$peruser/pref_user.ini" 2>/dev/null
+        echo "--- log.txt ---"; tr -d '\r' < "$peruser/log.txt" 2>/dev/null | tail -n 30
+        echo "--- viewer output ---"; grep -v '^ *\*\|^$' "$tmp/viewer.out" 2>/dev/null | tail -n 30
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+abort() {
+    fail "$*"
+    summary
+    exit 1
+}
+
+wait_for() { # wait_for SECONDS COMMAND...
+    local limit=$1
+    shift
+    local end=$((SECONDS + limit))
+    while [ "$SECONDS" -lt "$end" ]; do
+        if "$@"; then return 0; fi
+        sleep 0.2
+    done
+    "$@"
+}
+
+log_has() { [ -f "$peruser/log.txt" ] && tr -d '\r' < "$peruser/log.txt" | grep -q -- "$1"; }
+windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
+window_named() { windows_named "$1" | head -n 1; }
+viewer_gone() { ! kill -0 "$viewer_pid" 2>/dev/null; }
+fetched() { [ -f "$tmp/requests.log" ] && grep -Eq "^GET /+abeilles/diapo$1\.jpg 200$" "$tmp/requests.log"; }
+home_top() { (cd "$home" && ls -A | sort); }
+
+# The desktop entry's command, started the way a menu starts it: from the home folder.
+start_from_menu() { # start_from_menu [VAR=VALUE...]
+    (cd "$home" && exec env PATH="$tmp/prefix/bin:$PATH" "$@" sh -c "$exec_line") > "$tmp/viewer.out" 2>&1 &
+    viewer_pid=$!
+}
+
+# Asks the main window to close and answers "Oui" to the quit question.
+quit_viewer() {
+    local main_window question
+    main_window="$(window_named "^Quill Mere")"
+    [ -n "$main_window" ] || return 1
+    "$XPYTHON" "$here/close_window.py" "$main_window" || return 1
+    wait_for 20 window_named "^Question" >/dev/null || return 1
+    question="$(window_named "^Question")"
+    xdotool windowactivate --sync "$question" 2>/dev/null || xdotool windowfocus --sync "$question" || return 1
+    xdotool key alt+o
+    wait_for 60 viewer_gone || return 1
+    wait "$viewer_pid"
+    local status=$?
+    viewer_pid=""
+    [ "$status" -eq 0 ]
+}
+
+# --- set-up: an installed prefix, a fresh home, a window manager ---
+mkdir -p "$home" "$tmp/state"
+export HOME="$home"
+unset XDG_CONFIG_HOME XDG_DATA_HOME QUILLMERE_CONFIG
+qm_private_runtime "$tmp/runtime"
+openbox > "$tmp/openbox.out" 2>&1 &
+wm_pid=$!
+
+if ! cmake --install "$build" --prefix "$tmp/prefix" > "$tmp/install.log" 2>&1; then
+    cat "$tmp/install.log"
+    abort "cmake --install into a temporary prefix"
+fi
+entry="$tmp/prefix/share/applications/quillmere.desktop"
+exec_line="$(sed -n 's/^Exec=//p' "$entry")"
+[ -n "$exec_line" ] || abort "the installed desktop entry has an Exec line"
+if grep -q '^Path=' "$entry"; then fail "the desktop entry sets no Path= (the menu starts it in the home folder)"; fi
+if [ -e /etc/quillmere/quillmere.conf ]; then
+    abort "this machine has /etc/quillmere/quillmere.conf: the first start would not lack settings"
+fi
+echo "Exec line: $exec_line"
+before="$(home_top)"
+
+# --- 1. first start, no deployment settings ---
+start_from_menu
+if wait_for 60 window_named "^Quillmere$" >/dev/null; then
+    pass "a message box titled \"Quillmere\" opens at the first start"
+else
+    abort "a message box titled \"Quillmere\" opens at the first start"
+fi
+check "the per-user folder was created, mode 700" test "$(stat -c %a "$peruser" 2>/dev/null)" = 700
+check "the log, in the per-user folder, holds the notice naming the three places and the example" \
+    log_has "Aucun paramètre de déploiement n'a été trouvé. Emplacements consultés : - la variable QUILLMERE_CONFIG : non définie - à côté du programme : $tmp/prefix/bin/quillmere.conf - /etc/quillmere/quillmere.conf Un exemple commenté se trouve dans $tmp/prefix/share/doc/quillmere/quillmere.conf.example."
+# The learner reads it: the box stays, alone, while events run.
+sleep 3
+check "the notice is still open after the reading time, and only once" test "$(windows_named "^Quillmere$" | wc -l)" -eq 1
+notice="$(window_named "^Quillmere$")"
+xdotool windowactivate --sync "$notice" 2>/dev/null || xdotool windowfocus --sync "$notice"
+xdotool key Return
+if wait_for 30 window_named "^Quill Mere" >/dev/null; then pass "the main window opens after the notice"; else abort "the main window opens after the notice"; fi
+sleep 3
+check "the notice was shown once" test -z "$(windows_named "^Quillmere$")"
+check "no request to a made-up server address was logged as failed" bash -c "! tr -d '\r' < '$peruser/log.txt' | grep -q 'Erreur Https'"
+check "the first start closes normally" quit_viewer
+check "log.txt is in the per-user folder" test -f "$peruser/log.txt"
+check "the quit was logged there" log_has "Fermeture"
+
+# --- 2. a start with settings: the per-user folder's preferences are used and saved ---
+QM_DEMO_PASSWORD="$(qm_new_password)"
+export QM_DEMO_PASSWORD
+qm_make_certs "$tmp/state" || abort "demo certificates"
+qm_start_server "$tmp/state" 0 "$tmp/requests.log" || abort "content server starts"
+qm_build_content "$tmp/state" "$QM_PORT" "$build/e2e-pictures" || abort "demo content"
+qm_write_settings "$tmp/state" "$QM_PORT" "$tmp/prefix/bin/quillmere-cipher" 300 || abort "deployment settings"
+printf '[General]\r\nActiveCours=%s\r\nRelPath=\r\n\r\n[%s]\r\nNumRendu=2\r\n' "$COURSE" "$COURSE" > "$peruser/pref_user.ini"
+mkdir -p "$peruser/cef/cache/Sous-dossier"
+echo "vieux" > "$peruser/cef/cache/Sous-dossier/entree.bin"
+
+start_from_menu QUILLMERE_CONFIG="$tmp/state/quillmere.conf"
+if wait_for 90 log_has "Le cours est chargé"; then pass "the course named in the per-user pref_user.ini loads"; else abort "the course named in the per-user pref_user.ini loads"; fi
+check "its saved slide (diapo2.jpg) was fetched" wait_for 30 fetched 2
+check "no notice about deployment settings with a settings file" bash -c "! tr -d '\r' < '$peruser/log.txt' | grep -q 'paramètre de déploiement'"
+main_window="$(window_named "^Quill Mere - $COURSE")"
+[ -n "$main_window" ] || abort "a window titled \"Quill Mere - $COURSE\""
+xdotool windowactivate --sync "$main_window" 2>/dev/null || xdotool windowfocus --sync "$main_window"
+eval "$(xdotool getwindowgeometry --shell "$main_window")"
+# shellcheck disable=SC2153 # X, Y come from getwindowgeometry --shell
+xdotool mousemove --sync $((X + 100)) $((Y + 150)) click 2 # focus into the slide without moving
+sleep 1
+xdotool key Right
+check "the Right key moves to slide 3" wait_for 20 fetched 3
+sleep 1
+
+# The keyboard alone: a click in the slide-number box (34 px above the
+# window's bottom edge, 33 px from its left edge), then Tab passes the scroll
+# bar, the chapter tree, "-" and "+" and reaches "◀" then "▶".
+read -r abs_x abs_y < <(xwininfo -id "$main_window" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
+eval "$(xdotool getwindowgeometry --shell "$main_window")"
+xdotool mousemove --sync $((abs_x + 33)) $((abs_y + HEIGHT - 34)) click 1
+sleep 1
+xdotool key --delay 250 Tab Tab Tab Tab Tab Tab space
+check "Tab six times from the slide-number box, then Space, presses \"▶\": slide 4" wait_for 20 fetched 4
+sleep 1
+xdotool key --delay 250 shift+Tab Return
+sleep 2
+check "the second start closes normally" quit_viewer
+check "Shift+Tab, then Enter, pressed \"◀\": pref_user.ini in the per-user folder holds slide 3" \
+    bash -c "tr -d '\r' < '$peruser/pref_user.ini' | grep -qx 'NumRendu=3'"
+check "pref_user.ini was written by the program (tree width saved)" grep -qi '^treeview.width=' "$peruser/pref_user.ini"
+check "cef/cache in the per-user folder exists and is empty" \
+    bash -c "[ -d '$peruser/cef/cache' ] && [ -z \"\$(ls -A '$peruser/cef/cache')\" ]"
+
+# --- the home folder's top ---
+after="$(home_top)"
+# Allowed: the XDG folders, and the certificate store that the embedded
+# Chromium engine itself keeps in ~/.pki (as every Chromium-based program does).
+new="$(comm -13 <(echo "$before") <(echo "$after") | grep -vxE '\.(local|cache|config|pki)' || true)"
+check "nothing new at the top of the home folder (found: ${new:-nothing})" test -z "$new"
+for f in log.txt pref_user.ini cef; do
+    check "no $f at the top of the home folder" test ! -e "$home/$f"
+done
+
+summary
+[ "$failed" -eq 0 ]
