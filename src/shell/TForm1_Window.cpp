@@ -4,6 +4,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/TChromium.h"
 #include "shell/TCefApplication.h"
+#include "settings/StatusLine.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -19,6 +20,7 @@ void TForm1::connectControls()
     on(TimerCours, &TForm1::TimerCoursTimer);
     on(TimerExam, &TForm1::TimerExamTimer);
     on(TimerAutres, &TForm1::TimerAutresTimer);
+    new StatusLine(ActionEnCours, Butcanceldownload);
 
     // Handlers bound in the layout itself.
     BrowserCours->OnClose = [this](TChromium *s, ICefBrowser *b, TCefCloseBrowserAction &a) { BrowserCoursClose(s, b, a); };
@@ -202,7 +204,7 @@ void TForm1::BrowserLoadingProgressChange(TChromium *, ICefBrowser *, double pro
 {
     const QString text = progress == 1.0 ? QString()
                                          : QStringLiteral("Charge... %1%").arg(qRound64(progress * 100));
-    postToMainThread(this, [this, text] { ActionEnCours->setText(text); });
+    postToMainThread(this, [this, text] { setStatusText(ActionEnCours, text); });
 }
 
 void TForm1::BrowserCoursBeforePopup(TChromium *, ICefBrowser *, const ICefFrame *, const QString &, const QString &,
