@@ -67,7 +67,9 @@ public:
 
     void Find(int identifier, const QString &text, bool forward, bool matchCase, bool findNext);
     void StopFinding(bool clearSelection);
-    void NotifyMoveOrResizeStarted() {}
+    // Closes the page's open pop-up widgets (the list of a drop-down), which
+    // are windows of their own and would stay behind when the window moves.
+    void NotifyMoveOrResizeStarted();
 
     // Runs a script in the main frame; the callback gets its result.
     void ExecuteJavaScript(const QString &code, std::function<void(const QVariant &)> callback = {});
