@@ -31,6 +31,9 @@ public:
     int ProxyPort = 0;
     QString ProxyUsername;
     QString ProxyPassword;
+    // The page and its pop-ups take no text by the platform's own paste paths
+    // that Windows does not have (X11's middle-click paste, drops from outside).
+    bool BlockPlatformPaste = false;
 
     // --- operations ---
     // Starts the browser in its host. False when refused: a browser exists or is
