@@ -4,7 +4,6 @@
 #include "pages/DownloadTarget.h"
 #include "shell/TChromium.h"
 #include "shell/TForm1.h"
-#include "settings/StatusLine.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,20 +67,20 @@ void TForm1::BrowserDownloadUpdated(TChromium *, ICefBrowser *, ICefDownloadItem
     case qm::DownloadPhase::Complete:
         targetsInUse().remove(pathKey(path));
         postToMainThread(this, [this, text] {
-            setStatusText(ActionEnCours, text);
+            ActionEnCours->setText(text);
             Butcanceldownload->hide();
         });
         break;
     case qm::DownloadPhase::Cancelled:
     case qm::DownloadPhase::Failed:
         targetsInUse().remove(pathKey(path));
-        postToMainThread(this, [this, text] { setStatusText(ActionEnCours, text); });
+        postToMainThread(this, [this, text] { ActionEnCours->setText(text); });
         break;
     case qm::DownloadPhase::InProgress:
         postToMainThread(this, [this, text] {
             if (Butcanceldownload->isHidden())
                 Butcanceldownload->show();
-            setStatusText(ActionEnCours, text);
+            ActionEnCours->setText(text);
         });
         break;
     case qm::DownloadPhase::Waiting:

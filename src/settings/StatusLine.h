@@ -1,10 +1,10 @@
 #pragma once
 // The status line of the bottom strip (ActionEnCours): it takes the strip's
 // free width to the right of its left edge (up to the download cancel button
-// while that one shows), shows its text as plain text, and only when the room
-// is too small elides it in the middle, the whole text then in its tool tip.
+// while that one shows) and shows its text as plain text. Only when the room
+// is too small is the text painted elided in the middle, the whole text then
+// in its tool tip. The label keeps its whole text (text()).
 #include <QObject>
-#include <QString>
 
 class QLabel;
 class QWidget;
@@ -15,19 +15,13 @@ public:
     // Owned by the label. rightNeighbour: a control of the strip that the line stops before while visible.
     StatusLine(QLabel *label, QWidget *rightNeighbour);
 
-    void setText(const QString &text);
-    QString text() const { return text_; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refit();
+    void paint();
 
     QLabel *label_;
     QWidget *neighbour_;
-    QString text_;
 };
-
-// Sets the status line's text: through its StatusLine when it has one.
-void setStatusText(QLabel *label, const QString &text);

@@ -9,7 +9,6 @@
 #include "course/ContentServer.h"
 #include "course/HttpClient.h"
 #include "settings/PreferenceStore.h"
-#include "settings/StatusLine.h"
 #include "settings/UserPrefs.h"
 
 #include <QCloseEvent>
@@ -45,7 +44,7 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
     timerchargeAuto = makeTimer(settings_.CourseLoadDelayMs, true);
 
     logger_.setStatusSink([this](const QString &action) {
-        setStatusText(ActionEnCours, action);
+        ActionEnCours->setText(action);
         ActionEnCours->repaint(); // visible even while the caller blocks the main thread
     });
 

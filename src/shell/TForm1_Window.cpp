@@ -204,7 +204,7 @@ void TForm1::BrowserLoadingProgressChange(TChromium *, ICefBrowser *, double pro
 {
     const QString text = progress == 1.0 ? QString()
                                          : QStringLiteral("Charge... %1%").arg(qRound64(progress * 100));
-    postToMainThread(this, [this, text] { setStatusText(ActionEnCours, text); });
+    postToMainThread(this, [this, text] { ActionEnCours->setText(text); });
 }
 
 void TForm1::BrowserCoursBeforePopup(TChromium *, ICefBrowser *, const ICefFrame *, const QString &, const QString &,
