@@ -388,7 +388,10 @@ bool BrowserInstance::eventFilter(QObject *watched, QEvent *ev)
 void BrowserInstance::noteKeyForRepeats(const QKeyEvent *e)
 {
     // An auto-repeat's release and press carry the same key and time stamp;
-    // Qt does not always mark them as repeats.
+    // Qt does not always mark them as repeats. Events made by the program
+    // itself carry no time stamp and are never repeats.
+    if (e->timestamp() == 0)
+        return;
     const RepeatKey key{e->key(), e->timestamp()};
     if (e->type() == QEvent::KeyRelease) {
         lastRelease_ = key;
