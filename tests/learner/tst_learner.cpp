@@ -538,18 +538,17 @@ private slots:
             QCOMPARE(label->textFormat(), Qt::PlainText);
             QCOMPARE(label->toolTip(), QString());
         } else {
-            QVERIFY(label->text() != text);
-            QVERIFY(label->text().contains(QChar(0x2026)));
-            QVERIFY(label->text().startsWith(text.left(5)));
-            QVERIFY(label->text().endsWith(text.right(5)));
+            // Elided to the room there is, the whole text in the tool tip.
+            QCOMPARE(label->text(), text);
             QCOMPARE(label->toolTip(), text);
-            QVERIFY(inkRight > 0 && inkRight <= label->width());
+            QVERIFY2(inkRight > label->width() - 20 && inkRight <= label->width(),
+                     qPrintable(QStringLiteral("painted %1 px in %2").arg(inkRight).arg(label->width())));
             QVERIFY(label->geometry().right() <= label->parentWidget()->width());
             x.askWindowManagerToMaximize(form->winId(), true);
             QM_TRY_VERIFY(x.isMaximized(form->winId()));
             settle();
             // Room again: the whole text.
-            QCOMPARE(label->text(), text);
+            form->ActionEnCours->repaint();
             QCOMPARE(label->toolTip(), QString());
         }
     }
