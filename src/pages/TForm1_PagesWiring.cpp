@@ -6,6 +6,7 @@
 void TForm1::connectPages()
 {
     // The exam browser's handlers belong to the window from its creation on.
+    BrowserExam->BlockPlatformPaste = true; // typing is blocked; so is pasting
     BrowserExam->OnAfterCreated = [this](TChromium *s, ICefBrowser *b) { BrowserExamAfterCreated(s, b); };
     BrowserExam->OnBeforeContextMenu = [this](TChromium *s, ICefBrowser *b, const ICefFrame *f, TCefMenuModel &m) {
         BrowserExamBeforeContextMenu(s, b, f, m);

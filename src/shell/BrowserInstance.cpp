@@ -6,6 +6,7 @@
 
 #include <QAuthenticator>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QTimer>
@@ -105,6 +106,28 @@ quint32 buttonMessage(QEvent::Type type, Qt::MouseButton button)
     case Qt::BackButton:
     case Qt::ForwardButton: return WM_XBUTTONDOWN + kind;
     default: return 0;
+    }
+}
+// Paste paths that X11 adds and Windows does not have: a middle click pastes
+// the primary selection, and text dragged from outside the page drops into it.
+bool isPlatformPaste(QEvent *ev, const QWidget *pageWidget, const QWidget *view)
+{
+    switch (ev->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return static_cast<QMouseEvent *>(ev)->button() == Qt::MiddleButton;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(ev);
+        const QObject *source = drop->source();
+        if (source == pageWidget || source == view)
+            return false; // a drag inside the page itself
+        drop->ignore();
+        return true;
+    }
+    default: return false;
     }
 }
 } // namespace
@@ -273,7 +296,7 @@ TMsg BrowserInstance::osMessageFrom(const QKeyEvent *e, bool press)
     const bool alt = e->modifiers() & Qt::AltModifier;
     m.message = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
     m.wParam = quintptr(windowsVirtualKey(e));
-    m.lParam = press ? 1 : qintptr(0xC0000001);
+    m.lParam = press ? (e->isAutoRepeat() ? qintptr(0x40000001) : 1) : qintptr(0xC0000001);
     return m;
 }
 
@@ -281,6 +304,8 @@ bool BrowserInstance::filterKey(QKeyEvent *e, bool press)
 {
     if (!owner_->OnPreKeyEvent)
         return false;
+    if (!press && isRepeatedRelease(e))
+        return false; // no key-up on Windows: see afterPageKey
     TCefKeyEvent k = keyEventFrom(e, press);
     TMsg msg = osMessageFrom(e, press);
     bool shortcut = false, handled = false;
@@ -298,23 +323,37 @@ bool BrowserInstance::filterMouse(QEvent *ev)
     TMessage msg;
     if (ev->type() == QEvent::Wheel) {
         auto *w = static_cast<QWheelEvent *>(ev);
-        const int delta = w->angleDelta().y();
+        constexpr quint32 WM_MOUSEHWHEEL = 0x020E;
+        const int vertical = w->angleDelta().y();
+        const int horizontal = w->angleDelta().x();
+        // Windows reports a vertical turn as WM_MOUSEWHEEL and a sideways one
+        // (tilt wheel, touchpad swipe) as WM_MOUSEHWHEEL; an event that moves
+        // neither way (the end of a touchpad's scroll phase) has no message.
+        if (vertical == 0 && horizontal == 0)
+            return false;
+        if (!popup_ && owner_->OnRenderCompMsg) {
+            msg.Msg = vertical != 0 ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL;
+            const int delta = vertical != 0 ? vertical : horizontal;
+            msg.WParam = (quintptr(quint16(qint16(delta))) << 16) | mouseKeyState(w->buttons(), w->modifiers());
+            const QPointF g = w->globalPosition();
+            msg.LParam = MakeLParam(int(g.x()), int(g.y()));
+            bool handled = false;
+            owner_->OnRenderCompMsg(owner_, msg, handled);
+            if (handled)
+                return true;
+        }
         if (w->modifiers() & Qt::ControlModifier) {
-            // The engine would zoom behind the component's back; step it ourselves.
+            // The engine would zoom behind the component's back: step it here,
+            // so that the zoom report follows.
             if (!popup_) {
-                if (delta > 0)
+                if (vertical > 0)
                     owner_->IncZoomPct();
-                else if (delta < 0)
+                else if (vertical < 0)
                     owner_->DecZoomPct();
             }
             return true;
         }
-        if (popup_ || !owner_->OnRenderCompMsg)
-            return false;
-        msg.Msg = WM_MOUSEWHEEL;
-        msg.WParam = (quintptr(quint16(qint16(delta))) << 16) | mouseKeyState(w->buttons(), w->modifiers());
-        const QPointF g = w->globalPosition();
-        msg.LParam = MakeLParam(int(g.x()), int(g.y()));
+        return false;
     } else {
         if (popup_ || !owner_->OnRenderCompMsg)
             return false;
@@ -334,6 +373,9 @@ bool BrowserInstance::eventFilter(QObject *watched, QEvent *ev)
 {
     if (gone_)
         return false;
+    if (owner_->BlockPlatformPaste && (watched == view_ || watched == pageWidget_)
+        && isPlatformPaste(ev, pageWidget_, view_))
+        return true;
     if (watched == view_) {
         // The page widget appears late and is replaced on cross-site navigation.
         if (ev->type() == QEvent::ChildAdded || ev->type() == QEvent::Show)
@@ -348,8 +390,10 @@ bool BrowserInstance::eventFilter(QObject *watched, QEvent *ev)
         ev->accept();
         return true;
     case QEvent::KeyPress:
+        noteKeyForRepeats(static_cast<QKeyEvent *>(ev));
         return filterKey(static_cast<QKeyEvent *>(ev), true);
     case QEvent::KeyRelease:
+        noteKeyForRepeats(static_cast<QKeyEvent *>(ev));
         return filterKey(static_cast<QKeyEvent *>(ev), false);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -361,6 +405,31 @@ bool BrowserInstance::eventFilter(QObject *watched, QEvent *ev)
     }
 }
 
+void BrowserInstance::noteKeyForRepeats(const QKeyEvent *e)
+{
+    // An auto-repeat's release and press carry the same key and time stamp;
+    // Qt does not always mark them as repeats. Events made by the program
+    // itself carry no time stamp and are never repeats.
+    if (e->timestamp() == 0)
+        return;
+    const RepeatKey key{e->key(), e->timestamp()};
+    if (e->type() == QEvent::KeyRelease) {
+        lastRelease_ = key;
+        return;
+    }
+    if (key == lastRelease_) {
+        repeatedReleases_.append(key);
+        if (repeatedReleases_.size() > 32)
+            repeatedReleases_.removeFirst();
+    }
+    lastRelease_ = RepeatKey();
+}
+
+bool BrowserInstance::isRepeatedRelease(const QKeyEvent *e) const
+{
+    return e->isAutoRepeat() || repeatedReleases_.contains(RepeatKey{e->key(), e->timestamp()});
+}
+
 void BrowserInstance::afterPageKey(QKeyEvent *e)
 {
     if (!owner_->OnKeyEvent)
@@ -368,6 +437,21 @@ void BrowserInstance::afterPageKey(QKeyEvent *e)
     const bool press = e->type() == QEvent::KeyPress;
     const TCefKeyEvent k = keyEventFrom(e, press);
     TMsg msg = osMessageFrom(e, press);
-    bool handled = false;
-    owner_->OnKeyEvent(owner_, this, &k, &msg, handled);
+    if (press) {
+        bool handled = false;
+        owner_->OnKeyEvent(owner_, this, &k, &msg, handled);
+        return;
+    }
+    // X11 repeats a held key as release and press pairs; Windows repeats only
+    // the key-down, so a repeated release is no key-up. The page hands the
+    // release back before the repeat's press may have been seen: decide once
+    // the events already queued have been handled.
+    const RepeatKey release{e->key(), e->timestamp()};
+    const bool flagged = e->isAutoRepeat();
+    QTimer::singleShot(0, this, [this, k, msg, release, flagged]() mutable {
+        if (flagged || repeatedReleases_.contains(release) || !owner_->OnKeyEvent)
+            return;
+        bool handled = false;
+        owner_->OnKeyEvent(owner_, this, &k, &msg, handled);
+    });
 }

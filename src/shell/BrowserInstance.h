@@ -4,6 +4,7 @@
 // window of its own. Private to the browser component.
 #include "shell/CefTypes.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QWebEnginePage>
@@ -68,6 +69,16 @@ private:
     bool filterKey(QKeyEvent *e, bool press);
     bool filterMouse(QEvent *e);
     void afterPageKey(QKeyEvent *e);
+    // Key auto-repeat: X11 sends release and press pairs for a held key.
+    struct RepeatKey {
+        int key = 0;
+        quint64 time = 0;
+        bool operator==(const RepeatKey &o) const { return key == o.key && time == o.time; }
+    };
+    void noteKeyForRepeats(const QKeyEvent *e);
+    bool isRepeatedRelease(const QKeyEvent *e) const;
+    RepeatKey lastRelease_;
+    QList<RepeatKey> repeatedReleases_;
 
     TChromium *owner_;
     int id_;

@@ -366,6 +366,16 @@ void TChromium::ExecuteJavaScript(const QString &code, std::function<void(const 
         main_->page()->runJavaScript(code);
 }
 
+void TChromium::NotifyMoveOrResizeStarted()
+{
+    if (!main_ || !main_->view())
+        return;
+    const QList<QWidget *> children = main_->view()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *w : children)
+        if (w->isWindow() && w->windowType() == Qt::Popup && w->isVisible())
+            w->close(); // as a click outside the list would
+}
+
 QWidget *TChromium::PageWidget() const
 {
     return main_ && main_->view() ? main_->view()->focusProxy() : nullptr;

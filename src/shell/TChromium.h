@@ -31,6 +31,9 @@ public:
     int ProxyPort = 0;
     QString ProxyUsername;
     QString ProxyPassword;
+    // The page and its pop-ups take no text by the platform's own paste paths
+    // that Windows does not have (X11's middle-click paste, drops from outside).
+    bool BlockPlatformPaste = false;
 
     // --- operations ---
     // Starts the browser in its host. False when refused: a browser exists or is
@@ -67,7 +70,9 @@ public:
 
     void Find(int identifier, const QString &text, bool forward, bool matchCase, bool findNext);
     void StopFinding(bool clearSelection);
-    void NotifyMoveOrResizeStarted() {}
+    // Closes the page's open pop-up widgets (the list of a drop-down), which
+    // are windows of their own and would stay behind when the window moves.
+    void NotifyMoveOrResizeStarted();
 
     // Runs a script in the main frame; the callback gets its result.
     void ExecuteJavaScript(const QString &code, std::function<void(const QVariant &)> callback = {});

@@ -5,6 +5,7 @@
 #include "shell/LoadingStatus.h"
 #include "shell/TChromium.h"
 #include "shell/TCefApplication.h"
+#include "settings/StatusLine.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -18,6 +19,7 @@ void TForm1::connectControls()
     bindTimer(TimerExam, &TForm1::TimerExamTimer);
     bindTimer(TimerAutres, &TForm1::TimerAutresTimer);
     bindTimer(timerchargeAuto, &TForm1::timerchargeAutoTimer);
+    new StatusLine(ActionEnCours, Butcanceldownload);
 
     // Handlers bound in the layout itself.
     BrowserCours->OnClose = [this](TChromium *s, ICefBrowser *b, TCefCloseBrowserAction &a) { BrowserCoursClose(s, b, a); };

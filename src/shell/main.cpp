@@ -1,6 +1,7 @@
 // The program's entry point: start-up, the message loop, and the last steps.
 #include "common/DeploymentSettings.h"
 #include "common/ProxyData.h"
+#include "shell/AppIdentity.h"
 #include "shell/DeleteDirContents.h"
 #include "shell/ErrorReport.h"
 #include "shell/TCefApplication.h"
@@ -51,9 +52,7 @@ int main(int argc, char **argv)
     // Unit initialisation: the application object and the proxy settings.
     TCefApplication::prepareProcessEnvironment();
     QmApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillmere"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillmere"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/quillmere.png")));
+    setApplicationIdentity();
     QApplication::setQuitOnLastWindowClosed(false);
     ProxyData proxy;
 

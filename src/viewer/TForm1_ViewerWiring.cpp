@@ -4,9 +4,22 @@
 #include "shell/TForm1.h"
 #include "viewer/SlidePaintHold.h"
 
+#include "viewer/TreeChoice.h"
+
 #include <QFocusEvent>
+#include <QTabBar>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
+
+namespace {
+void focusCourseBrowser(TForm1 &form)
+{
+    if (form.PageControl->currentWidget() != form.Cours)
+        return;
+    if (QWidget *view = form.BrowserCours->View())
+        view->setFocus(Qt::OtherFocusReason); // passed on to the page widget
+}
+} // namespace
 
 void TForm1::connectViewer()
 {
@@ -14,8 +27,21 @@ void TForm1::connectViewer()
 
     // Every slide move ends in the scroll bar.
     QM_BIND(ScrollBar1, &QScrollBar::valueChanged, ScrollBar1Change);
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
+    // Only a node the learner chooses moves the slide (updateTreeView calls the handler itself).
+    connect(new TreeChoice(TreeView1), &TreeChoice::chosen, this,
             [this](QTreeWidgetItem *node) { guarded([this, node] { TreeView1Change(node); }); });
+
+    // The course browser has the keyboard focus whenever "Cours" comes to the
+    // front (a course loaded, the learner back from another tab), so the slide
+    // keys work at once.
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl->currentWidget() == Cours)
+            QMetaObject::invokeMethod(this, [this] { focusCourseBrowser(*this); }, Qt::QueuedConnection);
+    });
+    // Clicked controls take the focus, as they do on Windows, so that leaving
+    // the number box by a click applies the typed number.
+    ScrollBar1->setFocusPolicy(Qt::ClickFocus);
+    PageControl->tabBar()->setFocusPolicy(Qt::ClickFocus);
 
     EnterNumDiapo->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EnterNumDiapo));

@@ -200,6 +200,47 @@ private slots:
         QCOMPARE(qint16(HiWord(seen[4].WParam)), qint16(-120));
     }
 
+    // Windows has one message for the vertical wheel and one for the sideways
+    // wheel; an event that moves neither way has none and goes to the page.
+    void wheel_messageByDirection_data()
+    {
+        QTest::addColumn<QPoint>("angle");
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<int>("message"); // 0: no message
+        QTest::addColumn<int>("delta");
+        QTest::newRow("vertical") << QPoint(0, -120) << int(Qt::NoScrollPhase) << int(WM_MOUSEWHEEL) << -120;
+        QTest::newRow("diagonal swipe") << QPoint(40, 120) << int(Qt::ScrollUpdate) << int(WM_MOUSEWHEEL) << 120;
+        QTest::newRow("sideways (tilt wheel)") << QPoint(120, 0) << int(Qt::NoScrollPhase) << 0x020E << 120;
+        QTest::newRow("end of a scroll phase") << QPoint(0, 0) << int(Qt::ScrollEnd) << 0 << 0;
+    }
+
+    void wheel_messageByDirection()
+    {
+        QFETCH(QPoint, angle);
+        QFETCH(int, phase);
+        QFETCH(int, message);
+        QFETCH(int, delta);
+        QList<TMessage> seen;
+        browser->OnRenderCompMsg = [&](TChromium *, TMessage &m, bool &handled) {
+            seen << m;
+            handled = false;
+        };
+        if (!browser->PageWidget())
+            loadAndWait(page("w.html", "<html><body>w</body></html>"));
+        QWidget *w = browser->PageWidget();
+        QWheelEvent wheel(QPointF(50, 50), w->mapToGlobal(QPointF(50, 50)), QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::ScrollPhase(phase), false);
+        QApplication::sendEvent(w, &wheel);
+        browser->OnRenderCompMsg = nullptr;
+        if (message == 0) {
+            QVERIFY(seen.isEmpty());
+            return;
+        }
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].Msg, quint32(message));
+        QCOMPARE(int(qint16(HiWord(seen[0].WParam))), delta);
+    }
+
     void popups_refusedOrOpenedByDisposition()
     {
         TCefWindowOpenDisposition seen = WOD_UNKNOWN;

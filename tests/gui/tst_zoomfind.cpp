@@ -45,15 +45,17 @@ private slots:
         click(form->ZOOMIN, 15);
         QCOMPARE(form->ZoomActuel.load(), 100.0);
 
-        // Ctrl+wheel over the page is a zoom step too, and reported the same way.
+        // Ctrl+wheel over a picture slide is the wheel (here at the first slide,
+        // a step back that changes nothing), not a zoom.
         QWidget *page = form->BrowserCours->PageWidget();
         const QPointF at(20, 20);
         QWheelEvent wheel(at, page->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(page, &wheel);
-        QCOMPARE(form->ZoomActuel.load(), 105.0);
-        QCOMPARE(form->NumDiapo, 1); // not a slide move
-        click(form->ZOOMOUT);
+        qmtest::pause(300);
+        QCOMPARE(form->ZoomActuel.load(), 100.0);
+        QCOMPARE(form->BrowserCours->ZoomPct(), 100.0);
+        QCOMPARE(form->NumDiapo, 1);
 
         // No browser on the parameters tab; the exam page's zoom is its own.
         form->PageControl->setCurrentWidget(form->parametres);
