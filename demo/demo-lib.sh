@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Shared by scripts/demo, scripts/screenshot and tests/e2e/run.sh: the demo's
+# Shared by scripts/demo, scripts/screenshot and tests/e2e/e2e-lib.sh: the demo's
 # certificates, its content server, its served content and its deployment
 # settings. Source it from bash; it sets no shell options of its own.
 #

@@ -15,98 +15,27 @@
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-source_dir="$(cd "$here/../.." && pwd)"
+# shellcheck source=tests/e2e/e2e-lib.sh
+. "$here/e2e-lib.sh"
+e2e_take_build_dir "$@"
+e2e_in_xvfb 280 1600x1000 xwininfo xprop openbox
+e2e_begin installed-menu-failure.png
 
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-    echo "usage: $0 BUILD_DIR" >&2
-    exit 2
-fi
-build="$(cd "$1" && pwd)"
-
-if [ -z "${QM_E2E_INNER:-}" ]; then
-    for tool in xvfb-run xdotool xauth xwininfo openbox; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "installed_menu: $tool is missing (scripts/bootstrap installs it)" >&2
-            echo "0 passed, 1 failed"
-            exit 1
-        fi
-    done
-    export QM_E2E_INNER=1
-    exec timeout -k 10 280 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash "$0" "$build"
-fi
-
-# shellcheck source=demo/demo-lib.sh
-. "$source_dir/demo/demo-lib.sh"
-
-COURSE="Les abeilles et la ruche"
-XPYTHON=/usr/bin/python3 # the system's, which has python3-xlib
-passed=0
-failed=0
-viewer_pid=""
-wm_pid=""
-tmp="$(mktemp -d)"
 home="$tmp/home"
 peruser="$home/.local/share/quillmere"
-
-pass() { passed=$((passed + 1)); echo "PASS: $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-summary() { echo "$passed passed, $failed failed"; }
-check() { # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-
-stop_viewer() {
-    if [ -n "$viewer_pid" ] && kill -0 "$viewer_pid" 2>/dev/null; then
-        kill "$viewer_pid" 2>/dev/null
-        sleep 1
-        kill -9 "$viewer_pid" 2>/dev/null
-    fi
-    [ -n "$viewer_pid" ] && wait "$viewer_pid" 2>/dev/null
-    viewer_pid=""
-}
+workdir="$peruser" # the program's own folder when started from the menu
 
 cleanup() {
-    if [ "$failed" -gt 0 ] && command -v import >/dev/null; then
-        import -window root "$build/installed-menu-failure.png" 2>/dev/null \
-            && echo "screen at the failure: $build/installed-menu-failure.png"
-    fi
-    stop_viewer
-    qm_stop_server
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+    e2e_cleanup
     if [ "$failed" -gt 0 ] && [ -d "$tmp" ]; then
         echo "--- home ---"; (cd "$home" && find . -maxdepth 4 | sort | head -n 40)
         echo "--- pref_user.ini ---"; tr -d '\r' < "$peruser/pref_user.ini" 2>/dev/null
-        echo "--- log.txt ---"; tr -d '\r' < "$peruser/log.txt" 2>/dev/null | tail -n 30
-        echo "--- viewer output ---"; grep -v '^ *\*\|^$' "$tmp/viewer.out" 2>/dev/null | tail -n 30
     fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-abort() {
-    fail "$*"
-    summary
-    exit 1
-}
-
-wait_for() { # wait_for SECONDS COMMAND...
-    local limit=$1
-    shift
-    local end=$((SECONDS + limit))
-    while [ "$SECONDS" -lt "$end" ]; do
-        if "$@"; then return 0; fi
-        sleep 0.2
-    done
-    "$@"
-}
-
-log_has() { [ -f "$peruser/log.txt" ] && tr -d '\r' < "$peruser/log.txt" | grep -q -- "$1"; }
-windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
-window_named() { windows_named "$1" | head -n 1; }
-viewer_gone() { ! kill -0 "$viewer_pid" 2>/dev/null; }
-fetched() { [ -f "$tmp/requests.log" ] && grep -Eq "^GET /+abeilles/diapo$1\.jpg 200$" "$tmp/requests.log"; }
+# shellcheck disable=SC2012 # compared line by line; home's top holds plain names
 home_top() { (cd "$home" && ls -A | sort); }
 
 # The desktop entry's command, started the way a menu starts it: from the home folder.
@@ -121,8 +50,7 @@ quit_viewer() {
     main_window="$(window_named "^Quill Mere")"
     [ -n "$main_window" ] || return 1
     "$XPYTHON" "$here/close_window.py" "$main_window" || return 1
-    wait_for 20 window_named "^Question" >/dev/null || return 1
-    question="$(window_named "^Question")"
+    question="$(wait_window 20 "^Question")" || return 1
     xdotool windowactivate --sync "$question" 2>/dev/null || xdotool windowfocus --sync "$question" || return 1
     xdotool key alt+o
     wait_for 60 viewer_gone || return 1
@@ -133,17 +61,9 @@ quit_viewer() {
 }
 
 # --- set-up: an installed prefix, a fresh home, a window manager ---
-mkdir -p "$home" "$tmp/state"
-export HOME="$home"
-unset XDG_CONFIG_HOME XDG_DATA_HOME QUILLMERE_CONFIG
-qm_private_runtime "$tmp/runtime"
-openbox > "$tmp/openbox.out" 2>&1 &
-wm_pid=$!
-
-if ! cmake --install "$build" --prefix "$tmp/prefix" > "$tmp/install.log" 2>&1; then
-    cat "$tmp/install.log"
-    abort "cmake --install into a temporary prefix"
-fi
+e2e_private_home
+e2e_start_wm
+e2e_install
 entry="$tmp/prefix/share/applications/quillmere.desktop"
 exec_line="$(sed -n 's/^Exec=//p' "$entry")"
 [ -n "$exec_line" ] || abort "the installed desktop entry has an Exec line"
@@ -179,15 +99,9 @@ check "log.txt is in the per-user folder" test -f "$peruser/log.txt"
 check "the quit was logged there" log_has "Fermeture"
 
 # --- 2. a start with settings: the per-user folder's preferences are used and saved ---
-QM_DEMO_PASSWORD="$(qm_new_password)"
-export QM_DEMO_PASSWORD
-qm_make_certs "$tmp/state" || abort "demo certificates"
-qm_start_server "$tmp/state" 0 "$tmp/requests.log" || abort "content server starts"
-qm_build_content "$tmp/state" "$QM_PORT" "$build/e2e-pictures" || abort "demo content"
-qm_write_settings "$tmp/state" "$QM_PORT" "$tmp/prefix/bin/quillmere-cipher" 300 || abort "deployment settings"
-printf '[General]\r\nActiveCours=%s\r\nRelPath=\r\n\r\n[%s]\r\nNumRendu=2\r\n' "$COURSE" "$COURSE" > "$peruser/pref_user.ini"
-mkdir -p "$peruser/cef/cache/Sous-dossier"
-echo "vieux" > "$peruser/cef/cache/Sous-dossier/entree.bin"
+e2e_serve_content
+e2e_write_prefs
+e2e_stale_cache
 
 start_from_menu QUILLMERE_CONFIG="$tmp/state/quillmere.conf"
 if wait_for 90 log_has "Le cours est chargé"; then pass "the course named in the per-user pref_user.ini loads"; else abort "the course named in the per-user pref_user.ini loads"; fi
@@ -220,8 +134,7 @@ check "the second start closes normally" quit_viewer
 check "Shift+Tab, then Enter, pressed \"◀\": pref_user.ini in the per-user folder holds slide 3" \
     bash -c "tr -d '\r' < '$peruser/pref_user.ini' | grep -qx 'NumRendu=3'"
 check "pref_user.ini was written by the program (tree width saved)" grep -qi '^treeview.width=' "$peruser/pref_user.ini"
-check "cef/cache in the per-user folder exists and is empty" \
-    bash -c "[ -d '$peruser/cef/cache' ] && [ -z \"\$(ls -A '$peruser/cef/cache')\" ]"
+check_cache_emptied "cef/cache in the per-user folder exists and is empty"
 
 # --- the home folder's top ---
 after="$(home_top)"

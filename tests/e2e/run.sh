@@ -12,116 +12,27 @@
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-source_dir="$(cd "$here/../.." && pwd)"
-
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-    echo "usage: $0 BUILD_DIR" >&2
-    exit 2
-fi
-build="$(cd "$1" && pwd)"
-
-# The whole test runs inside one private X server.
-if [ -z "${QM_E2E_INNER:-}" ]; then
-    for tool in xvfb-run xdotool xauth; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "e2e: $tool is missing (scripts/bootstrap installs it)" >&2
-            echo "0 passed, 1 failed"
-            exit 1
-        fi
-    done
-    export QM_E2E_INNER=1
-    exec timeout -k 10 280 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$build"
-fi
-
-# shellcheck source=demo/demo-lib.sh
-. "$source_dir/demo/demo-lib.sh"
-
-COURSE="Les abeilles et la ruche"
-XPYTHON=/usr/bin/python3 # the system's, which has python3-xlib
-passed=0
-failed=0
-viewer_pid=""
-tmp="$(mktemp -d)"
-
-pass() { passed=$((passed + 1)); echo "PASS: $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-summary() { echo "$passed passed, $failed failed"; }
+# shellcheck source=tests/e2e/e2e-lib.sh
+. "$here/e2e-lib.sh"
+e2e_take_build_dir "$@"
+e2e_in_xvfb 280 1280x1024
+e2e_begin e2e-failure.png
 
 cleanup() {
-    if [ "$failed" -gt 0 ] && command -v import >/dev/null; then
-        import -window root "$build/e2e-failure.png" 2>/dev/null \
-            && echo "screen at the failure: $build/e2e-failure.png"
-    fi
-    if [ -n "$viewer_pid" ] && kill -0 "$viewer_pid" 2>/dev/null; then
-        kill "$viewer_pid" 2>/dev/null
-        sleep 1
-        kill -9 "$viewer_pid" 2>/dev/null
-        wait "$viewer_pid" 2>/dev/null
-    fi
-    qm_stop_server
-    if [ "$failed" -gt 0 ] && [ -d "$tmp" ]; then
-        echo "--- log.txt ---"; tr -d '\r' < "$tmp/work/log.txt" 2>/dev/null | tail -n 40
-        echo "--- requests ---"; tail -n 30 "$tmp/requests.log" 2>/dev/null
-        echo "--- viewer output ---"; grep -v '^ *\*\|^$' "$tmp/viewer.out" 2>/dev/null | tail -n 30
-    fi
+    e2e_cleanup
     rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-# Stops the test at a failed step that the later ones depend on.
-abort() {
-    fail "$*"
-    summary
-    exit 1
-}
-
-# wait_for SECONDS COMMAND...: true as soon as COMMAND succeeds.
-wait_for() {
-    local limit=$1
-    shift
-    local end=$((SECONDS + limit))
-    while [ "$SECONDS" -lt "$end" ]; do
-        if "$@"; then return 0; fi
-        sleep 0.2
-    done
-    "$@"
-}
-
-log_has() { [ -f "$tmp/work/log.txt" ] && tr -d '\r' < "$tmp/work/log.txt" | grep -q -- "$1"; }
-fetched() { [ -f "$tmp/requests.log" ] && grep -Eq "^GET /+abeilles/diapo$1\.jpg 200$" "$tmp/requests.log"; }
-viewer_gone() { ! kill -0 "$viewer_pid" 2>/dev/null; }
-window_named() { xdotool search --name "$1" 2>/dev/null | head -n 1; }
-
 # --- set-up: installed program, server, content, settings, working folder ---
-mkdir -p "$tmp/state" "$tmp/work" "$tmp/home"
-rm -f "$build/e2e-failure.png"
-export HOME="$tmp/home"
-unset XDG_CONFIG_HOME XDG_DATA_HOME
-qm_private_runtime "$tmp/runtime"
-
-if ! cmake --install "$build" --prefix "$tmp/prefix" > "$tmp/install.log" 2>&1; then
-    cat "$tmp/install.log"
-    abort "cmake --install into a temporary prefix"
-fi
-viewer="$tmp/prefix/bin/quillmere"
-cipher="$tmp/prefix/bin/quillmere-cipher"
-{ [ -x "$viewer" ] && [ -x "$cipher" ]; } || abort "installed prefix holds bin/quillmere and bin/quillmere-cipher"
-
-qm_make_certs "$tmp/state" || abort "demo certificates"
-QM_DEMO_PASSWORD="$(qm_new_password)"
-export QM_DEMO_PASSWORD
-qm_start_server "$tmp/state" 0 "$tmp/requests.log" || abort "content server starts"
-qm_build_content "$tmp/state" "$QM_PORT" "$build/e2e-pictures" || abort "demo content"
-qm_write_settings "$tmp/state" "$QM_PORT" "$cipher" 300 || abort "deployment settings"
-
-printf '[General]\r\nActiveCours=%s\r\nRelPath=\r\n\r\n[%s]\r\nNumRendu=2\r\n' "$COURSE" "$COURSE" \
-    > "$tmp/work/pref_user.ini"
-mkdir -p "$tmp/work/cef/cache/Sous-dossier"
-echo "vieux" > "$tmp/work/cef/cache/entree.bin"
-echo "vieux" > "$tmp/work/cef/cache/Sous-dossier/autre.bin"
+e2e_private_home
+e2e_install
+e2e_serve_content
+e2e_write_prefs
+e2e_stale_cache
 
 # --- the course named in the preferences loads by itself ---
-(cd "$tmp/work" && exec env QUILLMERE_CONFIG="$tmp/state/quillmere.conf" "$viewer") > "$tmp/viewer.out" 2>&1 &
+(cd "$workdir" && exec env QUILLMERE_CONFIG="$tmp/state/quillmere.conf" "$viewer") > "$tmp/viewer.out" 2>&1 &
 viewer_pid=$!
 
 if wait_for 90 log_has "Le cours est chargé"; then
@@ -141,7 +52,7 @@ else
 fi
 
 # --- two Right-arrow key presses move two slides ---
-main_window="$(wait_for 20 window_named "^Quill Mere - $COURSE" >/dev/null && window_named "^Quill Mere - $COURSE")"
+main_window="$(wait_window 20 "^Quill Mere - $COURSE")"
 [ -n "$main_window" ] || abort "a window titled \"Quill Mere - $COURSE\""
 xdotool windowraise "$main_window" windowfocus --sync "$main_window" || abort "focus the main window"
 # The keys go to the widget with the keyboard focus, which need not be the
@@ -169,26 +80,11 @@ if fetched 5; then fail "no slide beyond 4 fetched"; else pass "no slide beyond 
 sleep 1
 
 # --- closing: a close request, then "Oui" to the quit question ---
-"$XPYTHON" "$here/close_window.py" "$main_window" || abort "send WM_DELETE_WINDOW to the main window"
-question="$(wait_for 20 window_named "^Question" >/dev/null && window_named "^Question")"
-if [ -n "$question" ]; then
-    pass "closing asks the quit question"
-else
-    abort "closing asks the quit question"
-fi
-xdotool windowfocus --sync "$question" || abort "focus the quit question"
-xdotool key alt+o
-if wait_for 60 viewer_gone; then
-    wait "$viewer_pid"
-    status=$?
-    viewer_pid=""
-    if [ "$status" -eq 0 ]; then pass "the program ended with status 0"; else fail "the program ended with status $status"; fi
-else
-    abort "the program ends within 60 s of \"Oui\""
-fi
+close_and_answer_oui "$main_window"
+expect_viewer_ends "\"Oui\""
 
 # --- what the program left behind ---
-saved="$("$XPYTHON" - "$tmp/work/pref_user.ini" "$COURSE" <<'PY'
+saved="$("$XPYTHON" - "$workdir/pref_user.ini" "$COURSE" <<'PY'
 import sys
 section, value = None, ""
 for line in open(sys.argv[1], encoding="utf-8"):
@@ -205,22 +101,15 @@ PY
 )"
 if [ "$saved" = "4" ]; then pass "pref_user.ini holds NumRendu=4"; else fail "pref_user.ini holds NumRendu=4 (found \"$saved\")"; fi
 
-# Closing logs "Fermeture", then saves the preferences, which logs its own
-# line: so these are the log's last two lines, each ending in CRLF.
-stamp='[0-9]{2}\.[0-9]{2}\.[0-9]{4}, [0-9]{2}:[0-9]{2}:[0-9]{2}'
-last_two="$(tail -n 2 "$tmp/work/log.txt")"
-expected_end="^$stamp  Fermeture "$'\r\n'"$stamp  Sauve les préférences utilisateur "$'\r'"$"
-if [[ "$last_two" =~ $expected_end ]] && [ "$(tail -c 2 "$tmp/work/log.txt" | od -An -c | tr -d ' ')" = '\r\n' ]; then
+# Closing logs "Fermeture", then saves the preferences: the log's last two
+# lines, and the file ends in CRLF.
+if log_ends_with_close && [ "$(tail -c 2 "$workdir/log.txt" | od -An -c | tr -d ' ')" = '\r\n' ]; then
     pass "log.txt ends with \"Fermeture \" and the preferences' save (CRLF)"
 else
-    fail "log.txt ends with \"Fermeture \" and the preferences' save (CRLF); last lines: $(printf '%q' "$last_two")"
+    fail "log.txt ends with \"Fermeture \" and the preferences' save (CRLF); last lines: $(printf '%q' "$(log_end)")"
 fi
 
-if [ -d "$tmp/work/cef/cache" ] && [ -z "$(ls -A "$tmp/work/cef/cache")" ]; then
-    pass "cef/cache exists and is empty"
-else
-    fail "cef/cache exists and is empty (holds: $(ls -A "$tmp/work/cef/cache" 2>&1 | tr '\n' ' '))"
-fi
+check_cache_emptied "cef/cache exists and is empty"
 
 summary
 [ "$failed" -eq 0 ]

@@ -14,64 +14,22 @@
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-source_dir="$(cd "$here/../.." && pwd)"
+# shellcheck source=tests/e2e/e2e-lib.sh
+. "$here/e2e-lib.sh"
+e2e_take_build_dir "$@"
+# No TCP for the X server, so only the local socket (world-accessible) and the
+# server's cookie let a client in.
+e2e_in_xvfb 280 1280x1024 setpriv
+e2e_begin e2e-sandboxed-failure.png
 
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-    echo "usage: $0 BUILD_DIR" >&2
-    exit 2
-fi
-build="$(cd "$1" && pwd)"
-
-# The whole test runs inside one private X server; no TCP, so only the local
-# socket (world-accessible) and the server's cookie let a client in.
-if [ -z "${QM_E2E_INNER:-}" ]; then
-    for tool in xvfb-run xdotool xauth setpriv; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "e2e: $tool is missing (scripts/bootstrap installs it)" >&2
-            echo "0 passed, 1 failed"
-            exit 1
-        fi
-    done
-    export QM_E2E_INNER=1
-    exec timeout -k 10 280 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$build"
-fi
-
-# shellcheck source=demo/demo-lib.sh
-. "$source_dir/demo/demo-lib.sh"
-
-COURSE="Les abeilles et la ruche"
-XPYTHON=/usr/bin/python3 # the system's, which has python3-xlib
-LEARNER="quillmere-e2e"   # made by this test when it runs as root
-passed=0
-failed=0
-viewer_pid=""
+LEARNER="quillmere-e2e" # made by this test when it runs as root
 made_user=""
-tmp="$(mktemp -d)"
-
-pass() { passed=$((passed + 1)); echo "PASS: $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-summary() { echo "$passed passed, $failed failed"; }
 
 # The learner's processes: the viewer and the engine's helpers it started.
 learner_pids() { [ -n "$made_user" ] && pgrep -u "$LEARNER"; }
 
 cleanup() {
-    if [ "$failed" -gt 0 ] && command -v import >/dev/null; then
-        import -window root "$build/e2e-sandboxed-failure.png" 2>/dev/null \
-            && echo "screen at the failure: $build/e2e-sandboxed-failure.png"
-    fi
-    if [ -n "$viewer_pid" ] && kill -0 "$viewer_pid" 2>/dev/null; then
-        kill "$viewer_pid" 2>/dev/null
-        sleep 1
-        kill -9 "$viewer_pid" 2>/dev/null
-        wait "$viewer_pid" 2>/dev/null
-    fi
-    qm_stop_server
-    if [ "$failed" -gt 0 ] && [ -d "$tmp" ]; then
-        echo "--- log.txt ---"; tr -d '\r' < "$tmp/work/log.txt" 2>/dev/null | tail -n 40
-        echo "--- requests ---"; tail -n 30 "$tmp/requests.log" 2>/dev/null
-        echo "--- viewer output ---"; grep -v '^ *\*\|^$' "$tmp/viewer.out" 2>/dev/null | tail -n 30
-    fi
+    e2e_cleanup
     if [ -n "$made_user" ]; then
         # Only the processes of the user this test made, each by its id.
         local pid
@@ -83,29 +41,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Stops the test at a failed step that the later ones depend on.
-abort() {
-    fail "$*"
-    summary
-    exit 1
-}
-
-# wait_for SECONDS COMMAND...: true as soon as COMMAND succeeds.
-wait_for() {
-    local limit=$1
-    shift
-    local end=$((SECONDS + limit))
-    while [ "$SECONDS" -lt "$end" ]; do
-        if "$@"; then return 0; fi
-        sleep 0.2
-    done
-    "$@"
-}
-
-log_has() { [ -f "$tmp/work/log.txt" ] && tr -d '\r' < "$tmp/work/log.txt" | grep -q -- "$1"; }
-fetched() { [ -f "$tmp/requests.log" ] && grep -Eq "^GET /+abeilles/diapo$1\.jpg 200$" "$tmp/requests.log"; }
-viewer_gone() { ! kill -0 "$viewer_pid" 2>/dev/null; }
-window_named() { xdotool search --name "$1" 2>/dev/null | head -n 1; }
 # descendants PID: every process started from PID, at any depth.
 descendants() {
     local child
@@ -135,43 +70,29 @@ fi
 # Everything the learner reads or writes lives in $tmp (readable by all); the
 # server's own files stay in $tmp/state, closed to the learner.
 chmod 755 "$tmp"
-mkdir -p "$tmp/state" "$tmp/work" "$tmp/home" "$tmp/runtime" "$tmp/deploy/certs"
+mkdir -p "$tmp/state" "$workdir" "$tmp/home" "$tmp/runtime" "$tmp/deploy/certs"
 chmod 700 "$tmp/state" "$tmp/runtime"
-rm -f "$build/e2e-sandboxed-failure.png"
 export HOME="$tmp/state" # the server side's home, never the learner's
 unset XDG_CONFIG_HOME XDG_DATA_HOME
 
-if ! cmake --install "$build" --prefix "$tmp/prefix" > "$tmp/install.log" 2>&1; then
-    cat "$tmp/install.log"
-    abort "cmake --install into a temporary prefix"
-fi
+e2e_install
 chmod -R a+rX "$tmp/prefix"
-viewer="$tmp/prefix/bin/quillmere"
-cipher="$tmp/prefix/bin/quillmere-cipher"
-{ [ -x "$viewer" ] && [ -x "$cipher" ]; } || abort "installed prefix holds bin/quillmere and bin/quillmere-cipher"
-
-qm_make_certs "$tmp/state" || abort "demo certificates"
-QM_DEMO_PASSWORD="$(qm_new_password)"
-export QM_DEMO_PASSWORD
-qm_start_server "$tmp/state" 0 "$tmp/requests.log" || abort "content server starts"
-qm_build_content "$tmp/state" "$QM_PORT" "$build/e2e-pictures" || abort "demo content"
-qm_write_settings "$tmp/state" "$QM_PORT" "$cipher" 300 || abort "deployment settings"
+e2e_serve_content
 # The deployment as an administrator lays it out: the settings and the authority, nothing else.
 cp "$tmp/state/quillmere.conf" "$tmp/deploy/quillmere.conf"
 cp "$tmp/state/certs/ca.pem" "$tmp/deploy/certs/ca.pem"
 
-printf '[General]\r\nActiveCours=%s\r\nRelPath=\r\n\r\n[%s]\r\nNumRendu=2\r\n' "$COURSE" "$COURSE" \
-    > "$tmp/work/pref_user.ini"
+e2e_write_prefs
 # The X server's cookie, for the learner's own Xauthority file.
 xauth extract "$tmp/home/.Xauthority" "$DISPLAY" || abort "copy the X server's cookie"
 if [ -n "$made_user" ]; then
-    chown -R "$learner_uid:$learner_gid" "$tmp/work" "$tmp/home" "$tmp/runtime" "$tmp/deploy"
+    chown -R "$learner_uid:$learner_gid" "$workdir" "$tmp/home" "$tmp/runtime" "$tmp/deploy"
     chmod 700 "$tmp/deploy"
 fi
 
 # --- the learner starts the installed program, sandbox as shipped ---
 # A clean environment: nothing of the test's (QTWEBENGINE_DISABLE_SANDBOX as root) reaches it.
-(cd "$tmp/work" && exec "${as_learner[@]}" env -i PATH=/usr/bin:/bin HOME="$tmp/home" \
+(cd "$workdir" && exec "${as_learner[@]}" env -i PATH=/usr/bin:/bin HOME="$tmp/home" \
     XDG_RUNTIME_DIR="$tmp/runtime" DISPLAY="$DISPLAY" XAUTHORITY="$tmp/home/.Xauthority" LANG=C.UTF-8 \
     QUILLMERE_CONFIG="$tmp/deploy/quillmere.conf" "$viewer") > "$tmp/viewer.out" 2>&1 &
 viewer_pid=$!
@@ -249,21 +170,10 @@ for pid in "${pids[@]}"; do
 done
 
 # --- closing: a close request, then "Oui" to the quit question ---
-main_window="$(wait_for 20 window_named "^Quill Mere - $COURSE" >/dev/null && window_named "^Quill Mere - $COURSE")"
+main_window="$(wait_window 20 "^Quill Mere - $COURSE")"
 [ -n "$main_window" ] || abort "a window titled \"Quill Mere - $COURSE\""
-"$XPYTHON" "$here/close_window.py" "$main_window" || abort "send WM_DELETE_WINDOW to the main window"
-question="$(wait_for 20 window_named "^Question" >/dev/null && window_named "^Question")"
-[ -n "$question" ] || abort "closing asks the quit question"
-xdotool windowfocus --sync "$question" || abort "focus the quit question"
-xdotool key alt+o
-if wait_for 60 viewer_gone; then
-    wait "$viewer_pid"
-    status=$?
-    viewer_pid=""
-    if [ "$status" -eq 0 ]; then pass "the program ended with status 0"; else fail "the program ended with status $status"; fi
-else
-    abort "the program ends within 60 s of \"Oui\""
-fi
+close_and_answer_oui "$main_window"
+expect_viewer_ends "\"Oui\""
 if log_has "Fermeture"; then pass "log.txt says \"Fermeture\""; else fail "log.txt says \"Fermeture\""; fi
 
 summary
