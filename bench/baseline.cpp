@@ -156,17 +156,7 @@ int main(int argc, char **argv)
     view->setPage(page);
     view->resize(980, 525);
     view->show();
-    QObject::connect(page, &QWebEnginePage::authenticationRequired, page, [&](const QUrl &, QAuthenticator *a) {
-        a->setUser(user);
-        a->setPassword(password);
-    });
-    QObject::connect(page, &QWebEnginePage::certificateError, page, [](const QWebEngineCertificateError &e) {
-        QWebEngineCertificateError error = e;
-        if (QSslCertificate::verify(error.certificateChain(), error.url().host()).isEmpty())
-            error.acceptCertificate();
-        else
-            error.rejectCertificate();
-    });
+    trustAndAnswer(page, user, password);
     int next = 0;
     auto loadNext = [&] {
         if (next >= urls.size()) {
