@@ -5,10 +5,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-TreeChoice::TreeChoice(QTreeWidget *tree) : QObject(tree), tree_(tree)
+TreeChoice::TreeChoice(QTreeWidget *tree) : QObject(tree), tree_(tree), viewport_(tree->viewport())
 {
     tree_->installEventFilter(this);
-    tree_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) {
         if (learnerInput_)
             emit chosen(node);
@@ -24,7 +24,7 @@ bool TreeChoice::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type t = event->type();
     const bool input = (watched == tree_ && t == QEvent::KeyPress)
-                       || (watched == tree_->viewport()
+                       || (watched == viewport_
                            && (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick
                                || t == QEvent::MouseButtonRelease));
     if (input && !learnerInput_) {

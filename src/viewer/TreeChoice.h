@@ -7,6 +7,7 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 
 class TreeChoice : public QObject {
     Q_OBJECT
@@ -22,5 +23,8 @@ protected:
 
 private:
     QTreeWidget *tree_;
+    // Kept, not asked of the tree: the viewport still sends events while the
+    // tree is being destroyed, when it is no longer a tree.
+    QWidget *viewport_;
     bool learnerInput_ = false; // set while a learner's key or mouse event is delivered
 };

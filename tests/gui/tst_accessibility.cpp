@@ -54,6 +54,10 @@ class TestAccessibility : public QObject {
         out << iface;
         if (iface->role() == QAccessible::List || iface->role() == QAccessible::Tree)
             return;
+        // A page's own accessibility tree is the engine's, made by code built
+        // without type information; it is the page's business, not a control.
+        if (qobject_cast<QWebEngineView *>(iface->object()))
+            return;
         for (int i = 0; i < iface->childCount(); ++i)
             walk(iface->child(i), out, depth + 1);
     }
