@@ -1,5 +1,7 @@
 #include "XInput.h"
 
+#include <QList>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -88,64 +90,48 @@ void XInput::setAutoRepeat(bool on)
     sync();
 }
 
-QString XInput::windowName(unsigned long window) const
+namespace {
+// The items of a window's property (format 8: bytes, format 32: longs), none
+// when the window has no such property.
+template <typename Item>
+QList<Item> propertyItems(Display *d, Window window, const char *name, Atom type, long length)
 {
-    Atom type = None;
+    Atom actualType = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-    QString out;
-    if (XGetWindowProperty(display_, window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data)
+    QList<Item> items;
+    if (XGetWindowProperty(d, window, XInternAtom(d, name, False), 0, length, False, type, &actualType, &format,
+                           &count, &after, &data)
             == Success
         && data) {
-        out = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
+        const Item *first = reinterpret_cast<const Item *>(data);
+        items = QList<Item>(first, first + count);
         XFree(data);
     }
-    return out;
+    return items;
+}
+} // namespace
+
+QString XInput::windowName(unsigned long window) const
+{
+    const QList<char> bytes =
+        propertyItems<char>(display_, window, "_NET_WM_NAME", XInternAtom(display_, "UTF8_STRING", False), 1024);
+    return QString::fromUtf8(bytes.constData(), bytes.size());
 }
 
 bool XInput::isMaximized(unsigned long window) const
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
-    const Atom vert = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-    const Atom horz = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-    bool v = false, h = false;
-    if (XGetWindowProperty(display_, window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data)
-            == Success
-        && data) {
-        const Atom *atoms = reinterpret_cast<const Atom *>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            v = v || atoms[i] == vert;
-            h = h || atoms[i] == horz;
-        }
-        XFree(data);
-    }
-    return v && h;
+    const QList<Atom> state = propertyItems<Atom>(display_, window, "_NET_WM_STATE", XA_ATOM, 64);
+    return state.contains(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False))
+           && state.contains(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
 }
 
 unsigned long XInput::activeWindow() const
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    const Atom active = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
-    unsigned long out = 0;
-    if (XGetWindowProperty(display_, DefaultRootWindow(display_), active, 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data)
-            == Success
-        && data) {
-        if (count == 1)
-            out = *reinterpret_cast<const Window *>(data);
-        XFree(data);
-    }
-    return out;
+    const QList<Window> active =
+        propertyItems<Window>(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW, 1);
+    return active.size() == 1 ? active.first() : 0;
 }
 
 namespace {
