@@ -103,6 +103,8 @@ check "the quit was logged there" log_has "Fermeture"
 # --- 2. a start with settings, an earlier version's files in the home folder ---
 e2e_serve_content
 check "the first start left no pref_user.ini in the per-user folder" test ! -e "$peruser/pref_user.ini"
+# As right after the update: the per-user folder holds none of the learner's files yet.
+rm -f "$peruser/log.txt"
 e2e_write_prefs
 mv "$workdir/pref_user.ini" "$home/pref_user.ini"
 earlier_prefs="$(cat "$home/pref_user.ini")"
