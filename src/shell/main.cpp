@@ -2,6 +2,7 @@
 #include "common/DeploymentSettings.h"
 #include "common/ProxyData.h"
 #include "shell/AppIdentity.h"
+#include "shell/CommandLineHelp.h"
 #include "shell/DeleteDirContents.h"
 #include "shell/EarlierFiles.h"
 #include "shell/ErrorReport.h"
@@ -51,6 +52,13 @@ static void reportCourseLoadsWhenAsked(TForm1 &form)
 
 int main(int argc, char **argv)
 {
+    // --help and --version need no display, and start nothing graphical.
+    QStringList early;
+    for (int i = 1; i < argc; ++i)
+        early << QString::fromLocal8Bit(argv[i]);
+    if (const int status = commandline::answerEarly(early, stdout, stderr); status >= 0)
+        return status;
+
     // Unit initialisation: the application object and the proxy settings.
     TCefApplication::prepareProcessEnvironment();
     QmApplication app(argc, argv);
