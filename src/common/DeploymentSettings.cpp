@@ -18,11 +18,20 @@ namespace {
 const QString kSystemFile = QStringLiteral("/etc/quillmere/quillmere.conf");
 const QString kExampleName = QStringLiteral("quillmere.conf.example");
 
+// The program's own folder; before the application object exists (the command
+// line's --help), from the kernel's link to the running executable.
+QString programDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
+}
+
 QString besideProgram()
 {
-    return QCoreApplication::instance()
-               ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillmere.conf"))
-               : QString();
+    const QString dir = programDir();
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("quillmere.conf"));
 }
 } // namespace
 
@@ -40,9 +49,9 @@ QString DeploymentSettings::locate()
 QString DeploymentSettings::exampleFile()
 {
     // An installed program finds it under its own prefix (bin/../share/doc/quillmere).
-    if (QCoreApplication::instance()) {
-        const QString underPrefix = QDir(QCoreApplication::applicationDirPath())
-                                        .filePath(QStringLiteral("../share/doc/quillmere/") + kExampleName);
+    if (!programDir().isEmpty()) {
+        const QString underPrefix =
+            QDir(programDir()).filePath(QStringLiteral("../share/doc/quillmere/") + kExampleName);
         if (QFileInfo::exists(underPrefix))
             return QDir::cleanPath(underPrefix);
     }
@@ -58,16 +67,21 @@ QString DeploymentSettings::missingNotice() const
             .arg(unreadable, exampleFile());
     if (!notFound)
         return QString();
+    return QStringLiteral("Aucun paramètre de déploiement n'a été trouvé.\n\nEmplacements consultés :\n%1\n\n"
+                          "Un exemple commenté se trouve dans %2.\n\n"
+                          "Quillmere continue sans ces paramètres : sans serveur de contenu, la liste des cours reste vide.")
+        .arg(places(QStringLiteral(" (fichier absent)")), exampleFile());
+}
+
+QString DeploymentSettings::places(const QString &afterVariable)
+{
     const QString fromEnv = qEnvironmentVariable("QUILLMERE_CONFIG");
     const QString beside = besideProgram();
-    return QStringLiteral("Aucun paramètre de déploiement n'a été trouvé.\n\nEmplacements consultés :\n"
-                          "- la variable QUILLMERE_CONFIG : %1\n"
+    return QStringLiteral("- la variable QUILLMERE_CONFIG : %1\n"
                           "- à côté du programme : %2\n"
-                          "- %3\n\n"
-                          "Un exemple commenté se trouve dans %4.\n\n"
-                          "Quillmere continue sans ces paramètres : sans serveur de contenu, la liste des cours reste vide.")
-        .arg(fromEnv.isEmpty() ? QStringLiteral("non définie") : fromEnv + QStringLiteral(" (fichier absent)"),
-             beside.isEmpty() ? QStringLiteral("quillmere.conf") : beside, kSystemFile, exampleFile());
+                          "- %3")
+        .arg(fromEnv.isEmpty() ? QStringLiteral("non définie") : fromEnv + afterVariable,
+             beside.isEmpty() ? QStringLiteral("quillmere.conf") : beside, kSystemFile);
 }
 
 namespace {

@@ -39,6 +39,9 @@ struct DeploymentSettings {
     QString missingNotice() const;
     // Where the documented example file is installed.
     static QString exampleFile();
+    // The places looked for, in order, one "- " line each; afterVariable
+    // follows the variable's value when it is set.
+    static QString places(const QString &afterVariable = QString());
 };
 
 // Exactly 32 hexadecimal digits.

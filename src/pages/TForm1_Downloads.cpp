@@ -3,6 +3,7 @@
 #include "pages/DownloadStatus.h"
 #include "pages/DownloadTarget.h"
 #include "shell/TChromium.h"
+#include "settings/StatusLine.h"
 #include "shell/TForm1.h"
 
 #include <QDir>
@@ -67,20 +68,20 @@ void TForm1::BrowserDownloadUpdated(TChromium *, ICefBrowser *, ICefDownloadItem
     case qm::DownloadPhase::Complete:
         targetsInUse().remove(pathKey(path));
         postToMainThread(this, [this, text] {
-            ActionEnCours->setText(text);
+            statusLine_->show(text);
             Butcanceldownload->hide();
         });
         break;
     case qm::DownloadPhase::Cancelled:
     case qm::DownloadPhase::Failed:
         targetsInUse().remove(pathKey(path));
-        postToMainThread(this, [this, text] { ActionEnCours->setText(text); });
+        postToMainThread(this, [this, text] { statusLine_->show(text); });
         break;
     case qm::DownloadPhase::InProgress:
         postToMainThread(this, [this, text] {
             if (Butcanceldownload->isHidden())
                 Butcanceldownload->show();
-            ActionEnCours->setText(text);
+            statusLine_->show(text);
         });
         break;
     case qm::DownloadPhase::Waiting:

@@ -1,65 +1,39 @@
 #include "settings/StatusLine.h"
 
-#include <QEvent>
-#include <QLabel>
-#include <QPainter>
-#include <QStyle>
+#include "settings/StatusLineLayout.h"
 
-namespace {
-constexpr int Gap = 4; // pixels kept free before the neighbour or the strip's edge
-}
+#include <QLabel>
+#include <QTimer>
 
 StatusLine::StatusLine(QLabel *label, QWidget *rightNeighbour)
-    : QObject(label), label_(label), neighbour_(rightNeighbour)
+    : QObject(label), label_(label), loadingTimer_(new QTimer(this))
 {
-    label_->setTextFormat(Qt::PlainText); // log texts are never markup
-    label_->installEventFilter(this);
-    label_->parentWidget()->installEventFilter(this);
-    if (neighbour_)
-        neighbour_->installEventFilter(this);
-    refit();
+    new StatusLineLayout(label, rightNeighbour);
+    loadingTimer_->setSingleShot(true);
+    loadingTimer_->setInterval(kLoadingIntervalMs);
+    connect(loadingTimer_, &QTimer::timeout, this, [this] { label_->setText(loadingText_); });
 }
 
-bool StatusLine::eventFilter(QObject *watched, QEvent *event)
+void StatusLine::show(const QString &text)
 {
-    if (watched == label_) {
-        if (event->type() == QEvent::Paint) {
-            paint();
-            return true;
-        }
-        return false;
-    }
-    switch (event->type()) {
-    case QEvent::Resize:
-    case QEvent::Move:
-    case QEvent::Show:
-    case QEvent::Hide: refit(); break;
-    default: break;
-    }
-    return false;
+    loadingTimer_->stop(); // the loading text waiting is older than this one
+    label_->setText(text);
 }
 
-void StatusLine::refit()
+void StatusLine::showAndPaint(const QString &text)
 {
-    QWidget *strip = label_->parentWidget();
-    int right = strip->width() - Gap;
-    if (neighbour_ && neighbour_->isVisibleTo(strip) && neighbour_->x() > label_->x())
-        right = qMin(right, neighbour_->x() - Gap);
-    const int width = qMax(0, right - label_->x());
-    if (label_->width() != width)
-        label_->resize(width, label_->height());
+    show(text);
+    label_->repaint();
 }
 
-void StatusLine::paint()
+void StatusLine::reportLoading(const QString &text)
 {
-    const QString text = label_->text();
-    const QRect room = label_->contentsRect();
-    const QFontMetrics fm(label_->fontMetrics());
-    const bool fits = fm.horizontalAdvance(text) <= room.width();
-    const QString shown = fits ? text : fm.elidedText(text, Qt::ElideMiddle, room.width());
-    if (label_->toolTip() != (fits ? QString() : text))
-        label_->setToolTip(fits ? QString() : text);
-    QPainter painter(label_);
-    label_->style()->drawItemText(&painter, room, int(label_->alignment()), label_->palette(), label_->isEnabled(),
-                                  shown, label_->foregroundRole());
+    loadingText_ = text;
+    if (!loadingTimer_->isActive())
+        loadingTimer_->start();
+}
+
+QString StatusLine::text() const
+{
+    return label_->text();
 }

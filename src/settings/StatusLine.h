@@ -1,27 +1,40 @@
 #pragma once
-// The status line of the bottom strip (ActionEnCours): it takes the strip's
-// free width to the right of its left edge (up to the download cancel button
-// while that one shows) and shows its text as plain text. Only when the room
-// is too small is the text painted elided in the middle, the whole text then
-// in its tool tip. The label keeps its whole text (text()).
+// The status line of the bottom strip (ActionEnCours) and the one way to
+// write it. Every writer (the log's status texts, the pages' loading
+// progress, the downloads) goes through here, on the main thread, and the
+// latest update wins in the order the updates came.
+//
+// Loading texts ("Charge... N%") are paced: the newest is applied when an
+// interval of kLoadingIntervalMs ends, so that a load ending within that time
+// costs no paint of the large window. A write of any other kind made in the
+// meantime is newer than the loading text waiting, which is then dropped and
+// never applied afterwards.
 #include <QObject>
+#include <QString>
 
 class QLabel;
+class QTimer;
 class QWidget;
 
 class StatusLine : public QObject {
-    Q_OBJECT
 public:
+    static constexpr int kLoadingIntervalMs = 100;
+
     // Owned by the label. rightNeighbour: a control of the strip that the line stops before while visible.
     StatusLine(QLabel *label, QWidget *rightNeighbour);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Shows text now.
+    void show(const QString &text);
+    // Shows text and paints it before returning: visible even while the caller
+    // goes on blocking the main thread.
+    void showAndPaint(const QString &text);
+    // A page-loading text, applied when the interval ends unless a later write came first.
+    void reportLoading(const QString &text);
+
+    QString text() const;
 
 private:
-    void refit();
-    void paint();
-
     QLabel *label_;
-    QWidget *neighbour_;
+    QTimer *loadingTimer_;
+    QString loadingText_;
 };

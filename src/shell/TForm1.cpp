@@ -3,13 +3,13 @@
 
 #include "shell/Dialogs.h"
 #include "shell/ErrorReport.h"
-#include "shell/LoadingStatus.h"
 #include "shell/TChromium.h"
 #include "shell/TCefApplication.h"
 
 #include "course/ContentServer.h"
 #include "course/HttpClient.h"
 #include "settings/PreferenceStore.h"
+#include "settings/StatusLine.h"
 #include "settings/UserPrefs.h"
 
 #include <QCloseEvent>
@@ -44,12 +44,8 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
     TimerAutres = makeTimer(1000, false);
     timerchargeAuto = makeTimer(settings_.CourseLoadDelayMs, true);
 
-    loadingStatus_ = new LoadingStatus(ActionEnCours);
-    logger_.setStatusSink([this](const QString &action) {
-        loadingStatus_->drop(); // the line's last writer wins
-        ActionEnCours->setText(action);
-        ActionEnCours->repaint(); // visible even while the caller blocks the main thread
-    });
+    statusLine_ = new StatusLine(ActionEnCours, Butcanceldownload);
+    logger_.setStatusSink([this](const QString &action) { statusLine_->showAndPaint(action); });
 
     setTabVisible(TabProxy, false);
     PageControl->setCurrentWidget(parametres);

@@ -23,7 +23,7 @@ class HttpClient;
 class PreferenceStore;
 class UserPrefs;
 class SlidePaintHold;
-class LoadingStatus;
+class StatusLine;
 
 // The program's version, shown in the window and compared by the update check.
 inline const QString ProgramVersion = QStringLiteral("4.5.0");
@@ -235,7 +235,7 @@ private:
     std::vector<std::pair<QTimer *, void (TForm1::*)()>> heldTicks_;
     bool browsersAskedToClose_ = false;
     SlidePaintHold *slidePaintHold_ = nullptr;
-    LoadingStatus *loadingStatus_ = nullptr;
+    StatusLine *statusLine_ = nullptr; // every write of ActionEnCours goes through it
 };
 
 extern TForm1 *Form1;

@@ -2,7 +2,6 @@
 #include "shell/TForm1.h"
 
 #include "shell/ErrorReport.h"
-#include "shell/LoadingStatus.h"
 #include "shell/TChromium.h"
 #include "shell/TCefApplication.h"
 #include "settings/StatusLine.h"
@@ -19,7 +18,6 @@ void TForm1::connectControls()
     bindTimer(TimerExam, &TForm1::TimerExamTimer);
     bindTimer(TimerAutres, &TForm1::TimerAutresTimer);
     bindTimer(timerchargeAuto, &TForm1::timerchargeAutoTimer);
-    new StatusLine(ActionEnCours, Butcanceldownload);
 
     // Handlers bound in the layout itself.
     BrowserCours->OnClose = [this](TChromium *s, ICefBrowser *b, TCefCloseBrowserAction &a) { BrowserCoursClose(s, b, a); };
@@ -210,7 +208,7 @@ void TForm1::BrowserLoadingProgressChange(TChromium *, ICefBrowser *, double pro
 {
     const QString text = progress == 1.0 ? QString()
                                          : QStringLiteral("Charge... %1%").arg(qRound64(progress * 100));
-    postToMainThread(this, [this, text] { loadingStatus_->report(text); });
+    postToMainThread(this, [this, text] { statusLine_->reportLoading(text); });
 }
 
 void TForm1::BrowserCoursBeforePopup(TChromium *, ICefBrowser *, const ICefFrame *, const QString &, const QString &,

@@ -1,5 +1,7 @@
 #include "shell/WorkingFolder.h"
 
+#include "shell/EarlierFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +30,7 @@ bool wantsPerUserFolder(bool switchGiven, const QString &current, const QString 
     return !home.isEmpty() && canonical(current) == canonical(home);
 }
 
-QString enter(QStringList &args) {
+QString enter(QStringList &args, QStringList *adopted) {
     const bool switchGiven = args.removeAll(PerUserSwitch) > 0;
     const QString current = QDir::currentPath();
     // access() rather than the permission bits: it answers for this user, ACLs and read-only mounts included.
@@ -41,7 +43,12 @@ QString enter(QStringList &args) {
             return current;
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    return QDir::setCurrent(folder) ? QDir::currentPath() : current;
+    if (!QDir::setCurrent(folder))
+        return current;
+    const QStringList taken = earlierfiles::adopt(QDir::homePath(), QDir::currentPath());
+    if (adopted)
+        *adopted = taken;
+    return QDir::currentPath();
 }
 
 } // namespace workingfolder

@@ -27,8 +27,10 @@ bool wantsPerUserFolder(bool switchGiven, const QString &current, const QString 
 
 // Applies the rule to the process: removes the switch from `args`, and when
 // the rule says so, creates the per-user folder (mode 700) if needed and makes
-// it the working folder. Returns the working folder in use; when the per-user
-// folder cannot be made or entered, the program stays where it is.
-QString enter(QStringList &args);
+// it the working folder, taking in an earlier version's files from the home
+// folder (see EarlierFiles.h); *adopted, when given, names the files taken.
+// Returns the working folder in use; when the per-user folder cannot be made
+// or entered, the program stays where it is.
+QString enter(QStringList &args, QStringList *adopted = nullptr);
 
 } // namespace workingfolder

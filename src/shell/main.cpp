@@ -2,13 +2,16 @@
 #include "common/DeploymentSettings.h"
 #include "common/ProxyData.h"
 #include "shell/AppIdentity.h"
+#include "shell/CommandLineHelp.h"
 #include "shell/DeleteDirContents.h"
+#include "shell/EarlierFiles.h"
 #include "shell/ErrorReport.h"
 #include "shell/TCefApplication.h"
 #include "shell/TChromium.h"
 #include "shell/TForm1.h"
 #include "shell/WorkingFolder.h"
 
+#include <QDir>
 #include <QIcon>
 #include <QScreen>
 #include <QWebEngineView>
@@ -49,6 +52,13 @@ static void reportCourseLoadsWhenAsked(TForm1 &form)
 
 int main(int argc, char **argv)
 {
+    // --help and --version need no display, and start nothing graphical.
+    QStringList early;
+    for (int i = 1; i < argc; ++i)
+        early << QString::fromLocal8Bit(argv[i]);
+    if (const int status = commandline::answerEarly(early, stdout, stderr); status >= 0)
+        return status;
+
     // Unit initialisation: the application object and the proxy settings.
     TCefApplication::prepareProcessEnvironment();
     QmApplication app(argc, argv);
@@ -65,12 +75,15 @@ int main(int argc, char **argv)
     const DeploymentSettings settings = DeploymentSettings::loadDefault();
     // After the settings, so that a relative QUILLMERE_CONFIG still names the file it named.
     QStringList args = QApplication::arguments().mid(1);
-    workingfolder::enter(args);
+    QStringList adopted;
+    workingfolder::enter(args, &adopted);
     SetupGlobalCEFApp();
     if (GlobalCEFApp->StartMainProcess()) {
         TForm1 form(settings, proxy, args);
         Form1 = &form;
         QObject::connect(&form, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+        if (!adopted.isEmpty()) // once: the home folder no longer holds them
+            form.LogEvent(QString(), earlierfiles::adoptedText(QDir::homePath(), adopted));
         reportReadinessWhenAsked(form);
         reportCourseLoadsWhenAsked(form);
         if (form.Closing) {

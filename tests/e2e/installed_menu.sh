@@ -5,8 +5,10 @@
 #   1. a first start without deployment settings shows, once, the notice that
 #      names where the program looked; it creates the per-user folder and writes
 #      its log there;
-#   2. a start with settings restores the course named in the per-user folder's
-#      pref_user.ini, moves one slide with the Right key, then moves with the
+#   2. a learner of an earlier version, whose pref_user.ini and log.txt lie at
+#      the top of the home folder: a start with settings takes both into the
+#      per-user folder (logged once), restores the course they name, moves one
+#      slide with the Right key, then moves with the
 #      keyboard alone (Tab to "▶" and Space, Shift+Tab to "◀" and Enter), and on
 #      closing saves the preferences and empties cef/cache there.
 # Nothing new appears at the top of the home folder.
@@ -98,14 +100,24 @@ check "the first start closes normally" quit_viewer
 check "log.txt is in the per-user folder" test -f "$peruser/log.txt"
 check "the quit was logged there" log_has "Fermeture"
 
-# --- 2. a start with settings: the per-user folder's preferences are used and saved ---
+# --- 2. a start with settings, an earlier version's files in the home folder ---
 e2e_serve_content
+check "the first start left no pref_user.ini in the per-user folder" test ! -e "$peruser/pref_user.ini"
+# As right after the update: the per-user folder holds none of the learner's files yet.
+rm -f "$peruser/log.txt"
 e2e_write_prefs
+mv "$workdir/pref_user.ini" "$home/pref_user.ini"
+earlier_prefs="$(cat "$home/pref_user.ini")"
+printf '14.12.2024, 09:05:03\r\n14.12.2024, 09:05:04  Fermeture \r\n' > "$home/log.txt"
 e2e_stale_cache
 
 start_from_menu QUILLMERE_CONFIG="$tmp/state/quillmere.conf"
 if wait_for 90 log_has "Le cours est chargé"; then pass "the course named in the per-user pref_user.ini loads"; else abort "the course named in the per-user pref_user.ini loads"; fi
 check "its saved slide (diapo2.jpg) was fetched" wait_for 30 fetched 2
+check "the earlier files are no longer at the top of the home folder" test ! -e "$home/pref_user.ini" -a ! -e "$home/log.txt"
+check "the earlier pref_user.ini is in the per-user folder" test "$(cat "$peruser/pref_user.ini")" = "$earlier_prefs"
+check "the move was logged once" \
+    test "$(tr -d '\r' < "$peruser/log.txt" | grep -c "Fichiers d'une version précédente repris de $home : pref_user.ini, log.txt")" -eq 1
 check "no notice about deployment settings with a settings file" bash -c "! tr -d '\r' < '$peruser/log.txt' | grep -q 'paramètre de déploiement'"
 main_window="$(window_named "^Quill Mere - $COURSE")"
 [ -n "$main_window" ] || abort "a window titled \"Quill Mere - $COURSE\""

@@ -4,9 +4,14 @@
 # user for it (and removes it at the end); run as anyone else, it uses the
 # current user. The viewer opens the course named in pref_user.ini against the
 # demo content on the local HTTPS server; then the test checks that the pages
-# loaded and that the engine's page renderers run sandboxed (seccomp filter,
-# their own user and process namespaces, no "--no-sandbox"), and closes the
+# loaded and that the engine's page renderers run sandboxed, and closes the
 # window with the quit question answered "Oui".
+#
+# The sandbox has two layers. The seccomp filter is checked on every page
+# renderer, always. The user and process namespaces are checked where the
+# learner may make a user namespace ("unshare --user" succeeds as the learner);
+# where the machine refuses it (a chroot, an unprivileged container) the engine
+# runs without that layer, and the test says so on a line of its own.
 #
 #   tests/e2e/sandboxed.sh BUILD_DIR
 #
@@ -120,9 +125,11 @@ else
     pass "the viewer's environment has no QTWEBENGINE_DISABLE_SANDBOX"
 fi
 # The engine starts two zygotes from the viewer: one with --no-zygote-sandbox
-# for helpers that need no sandbox, and the sandboxed one. That one is the
-# first process of its own namespaces; its child, the zygote proper, forks one
-# process per page renderer (which keeps the zygote's command line).
+# for helpers that need no sandbox, and the sandboxed one. Where the namespace
+# layer can be made, that one is the first process of its own namespaces and
+# its child, the zygote proper, forks the page renderers; otherwise it forks
+# them itself. Renderers keep the zygote's command line; what tells them from
+# a zygote is their threads (a zygote stays single-threaded to fork).
 sandboxed_zygote=""
 for pid in $(pgrep -P "$viewer_pid"); do
     case " $(cmdline_of "$pid") " in
@@ -144,30 +151,48 @@ if [ "${#unsandboxed[@]}" -eq 0 ]; then
 else
     fail "no helper process of the engine runs with --no-sandbox (found: ${unsandboxed[*]})"
 fi
+threads_of() { awk '/^Threads:/ {print $2}' "/proc/$1/status" 2>/dev/null; }
 pids=()
-for zygote in $(pgrep -P "$sandboxed_zygote"); do
-    for pid in $(pgrep -P "$zygote"); do pids+=("$pid"); done
+for pid in $(descendants "$sandboxed_zygote"); do
+    [ "$(threads_of "$pid")" -gt 1 ] 2>/dev/null && pids+=("$pid")
 done
 if [ "${#pids[@]}" -gt 0 ]; then
-    pass "${#pids[@]} page renderer process(es) forked by the sandboxed zygote"
+    pass "${#pids[@]} page renderer process(es) started below the sandboxed zygote"
 else
-    ps -o pid,ppid,uid,args --forest -u "$learner_uid" | cut -c1-200
-    abort "page renderer processes forked by the sandboxed zygote"
+    ps -o pid,ppid,uid,nlwp,args --forest -u "$learner_uid" | cut -c1-200
+    abort "page renderer processes started below the sandboxed zygote"
+fi
+
+# What the machine allows the learner: the namespace layer is checked only where it can be made.
+if "${as_learner[@]}" unshare --user true 2>/dev/null; then
+    namespaces=1
+else
+    namespaces=""
+    echo "NOTE: the sandbox's namespace layer was not available on this machine (\"unshare --user\" is refused" \
+        "to the learner): the page renderers' user and process namespaces are not checked"
 fi
 viewer_userns="$(readlink "/proc/$viewer_pid/ns/user")"
 viewer_pidns="$(readlink "/proc/$viewer_pid/ns/pid")"
+sandboxed=0
 for pid in "${pids[@]}"; do
     problems=()
     seccomp="$(awk '/^Seccomp:/ {print $2}' "/proc/$pid/status")"
     [ "$seccomp" = "2" ] || problems+=("Seccomp: $seccomp, not 2 (filtered)")
-    [ "$(readlink "/proc/$pid/ns/user")" != "$viewer_userns" ] || problems+=("shares the viewer's user namespace")
-    [ "$(readlink "/proc/$pid/ns/pid")" != "$viewer_pidns" ] || problems+=("shares the viewer's process namespace")
+    if [ -n "$namespaces" ]; then
+        [ "$(readlink "/proc/$pid/ns/user")" != "$viewer_userns" ] || problems+=("shares the viewer's user namespace")
+        [ "$(readlink "/proc/$pid/ns/pid")" != "$viewer_pidns" ] || problems+=("shares the viewer's process namespace")
+        layers="seccomp filter, own user and process namespaces"
+    else
+        layers="seccomp filter"
+    fi
     if [ "${#problems[@]}" -eq 0 ]; then
-        pass "renderer $pid is sandboxed (seccomp filter, own user and process namespaces)"
+        sandboxed=$((sandboxed + 1))
+        pass "renderer $pid is sandboxed ($layers)"
     else
         fail "renderer $pid is sandboxed: $(IFS=';'; echo "${problems[*]}")"
     fi
 done
+[ "$sandboxed" -gt 0 ] || abort "at least one page renderer is sandboxed"
 
 # --- closing: a close request, then "Oui" to the quit question ---
 main_window="$(wait_window 20 "^Quill Mere - $COURSE")"

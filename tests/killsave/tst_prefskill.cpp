@@ -92,6 +92,8 @@ private slots:
         // Temporary files left behind show kills that landed while a save was being written.
         const int caughtWriting = QDir(dir_.path()).entryList({QStringLiteral(".pref_user.ini.tmp-*")}, QDir::Files | QDir::Hidden).size();
         qInfo("%d kills, last step %d, %d of them while the new file was being written", kills, lastStep, caughtWriting);
+        // Otherwise every kill fell between two saves, and the file was never put to the test.
+        QVERIFY2(caughtWriting > 0, "no kill landed while a save was being written");
     }
 };
 

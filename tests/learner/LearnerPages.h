@@ -1,6 +1,7 @@
 #pragma once
 // Pages a learner fills in: the exam page of a fixture course with a text
-// field, a drop-down list and a button that opens a pop-up with a field.
+// field, a drop-down list and a button that opens a pop-up with a field; its
+// resources page with links to documents to download.
 #include <QFile>
 #include <QString>
 
@@ -30,6 +31,17 @@ inline bool addExamPages(const QString &folder)
                         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>D\xc3\xa9tail</title></head>\n"
                         "<body style=\"margin:8px\"><input id=\"field\" value=\"\" "
                         "style=\"width:300px;height:24px\"></body></html>\n");
+}
+
+// Replaces folder/ressources.html with two links to documents the server offers as attachments.
+inline bool addResourcesPage(const QString &folder)
+{
+    return writeText(folder + QStringLiteral("/ressources.html"),
+                     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Ressources</title></head>\n"
+                     "<body style=\"font-size:24px\">\n"
+                     "<p><a id=\"rapide\" href=\"Guide.pdf\">Guide (20 Ko)</a></p>\n"
+                     "<p><a id=\"lent\" href=\"Fiche.pdf\">Fiche (servie lentement)</a></p>\n"
+                     "</body></html>\n");
 }
 
 } // namespace learner

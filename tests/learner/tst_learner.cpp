@@ -5,6 +5,7 @@
 // the row sets up.
 #include "CourseFixture.h"
 #include "LearnerPages.h"
+#include "PaintedLine.h"
 #include "QmTest.h"
 #include "XInput.h"
 
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTabBar>
+#include <QTemporaryDir>
 
 class TestLearner : public QObject {
     Q_OBJECT
@@ -24,6 +26,7 @@ class TestLearner : public QObject {
     std::unique_ptr<FormHarness> h;
     TForm1 *form = nullptr;
     XInput x;
+    QTemporaryDir userFolders; // the learner's Downloads folder and the file that names it
 
     // Lets the program handle what the X server delivered (a reading time).
     static void settle(int ms = 700) { qmtest::pause(ms); }
@@ -79,6 +82,8 @@ class TestLearner : public QObject {
         settle();
     }
 
+    QString downloads() const { return userFolders.filePath(QStringLiteral("Téléchargements")); }
+
     QString savedValue(const QString &course, const QString &key) const
     {
         QFile f(h->workDir.file(QStringLiteral("pref_user.ini")));
@@ -103,6 +108,17 @@ private slots:
         QVERIFY(QGuiApplication::platformName() == QLatin1String("xcb"));
         QVERIFY2(fixture.start(), qPrintable(fixture.error()));
         QVERIFY(learner::addExamPages(fixture.rootPath() + QStringLiteral("/images")));
+        QVERIFY(learner::addResourcesPage(fixture.rootPath() + QStringLiteral("/images")));
+        const QJsonObject attachment{{"Content-Disposition", "attachment"}};
+        QVERIFY(fixture.server.setRule("/images/Guide.pdf",
+                                       {{"headers", attachment}, {"body", "%PDF-"}, {"repeat", 4096}}));
+        // 200 bytes over some four seconds.
+        QVERIFY(fixture.server.setRule("/images/Fiche.pdf",
+                                       {{"headers", attachment}, {"body", "%PDF-"}, {"repeat", 40}, {"trickle", 0.02}}));
+        QVERIFY(userFolders.isValid() && QDir().mkpath(userFolders.filePath("config")));
+        QVERIFY(learner::writeText(userFolders.filePath("config/user-dirs.dirs"),
+                                   "XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(downloads()) + "\"\n"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(userFolders.filePath("config")));
         // The remembered course opens by itself at start, on its first slide.
         h = fixture.openForm("[General]\r\nActiveCours=Images\r\nRelPath=\r\n\r\n[Images]\r\nNumRendu=1\r\n");
         QVERIFY(h);
@@ -115,7 +131,11 @@ private slots:
         settle(1500);
     }
 
-    void cleanupTestCase() { h.reset(); }
+    void cleanupTestCase()
+    {
+        h.reset();
+        qunsetenv("XDG_CONFIG_HOME");
+    }
 
     void init()
     {
@@ -551,6 +571,61 @@ private slots:
             form->ActionEnCours->repaint();
             QCOMPARE(label->toolTip(), QString());
         }
+    }
+
+    // After a download, whether it ends at once or slowly, the line ends with
+    // the finished text; a log line and a page load that come later each
+    // replace it. Read on the screen, past the pacing of the loading texts.
+    void statusLineAfterDownload_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("a document saved at once") << "rapide" << "Guide.pdf" << qint64(5 * 4096);
+        QTest::newRow("a document served slowly") << "lent" << "Fiche.pdf" << qint64(5 * 40);
+    }
+
+    void statusLineAfterDownload()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, file);
+        QFETCH(qint64, size);
+        QCOMPARE(form->ActiveCours, QStringLiteral("Images"));
+        QLabel *line = form->ActionEnCours;
+        QString why;
+        auto shows = [&](const QString &text) { return learner::screenShows(line, text, &why); };
+        const QString target = downloads() + u'/' + file;
+        QFile::remove(target);
+
+        clickTab(form->Autresliens);
+        QVERIFY(course::waitForPage(form->BrowserAutres, QStringLiteral("/ressources.html")));
+        const QPoint at = elementOnScreen(form->BrowserAutres, form->BrowserAutres->PageWidget(), link);
+        QVERIFY(at.x() >= 0);
+        x.click(at);
+        const QString finished =
+            target + QStringLiteral(" Terminé. Veuillez ouvrir votre dossier \"Téléchargements\"");
+        QM_TRY_VERIFY(shows(finished));
+        settle(1500);
+        QVERIFY2(shows(finished), qPrintable(why));
+        QCOMPARE(QFileInfo(target).size(), size);
+
+        // A log line shows at once, before the program goes back to its events.
+        const QString logged = QStringLiteral("Charge le sommaire du cours");
+        form->LogEvent(logged, QString());
+        QVERIFY2(shows(logged), qPrintable(why));
+        settle(1500);
+        QVERIFY2(shows(logged), qPrintable(why));
+
+        // A slide loaded afterwards leaves the line empty once it has loaded.
+        clickTab(form->Cours);
+        const int from = slide();
+        focusSlide();
+        x.tap(from < form->ScrollBar1->maximum() ? "Right" : "Left");
+        QM_TRY_VERIFY(slide() != from);
+        QVERIFY(course::waitForPage(form->BrowserCours, slidePage(slide())));
+        QM_TRY_VERIFY(shows(QString()));
+        settle(1500);
+        QVERIFY2(shows(QString()), qPrintable(why));
     }
 
     // The window manager shows the caption exactly.

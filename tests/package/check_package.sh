@@ -37,9 +37,11 @@ deb="$(ls "$out"/*.deb 2>/dev/null | head -n 1)"
 [ -n "$deb" ] && pass "cpack made $(basename "$deb")" || { fail "cpack made a .deb"; echo "$passed passed, $failed failed"; exit 1; }
 
 # lintian: every error and warning fails; overrides live in the package with their reasons.
-lintian --no-tag-display-limit --display-level '>=warning' "$deb" > "$out/lintian.txt" 2>&1
-if grep -Eq '^(E|W):' "$out/lintian.txt"; then
-    fail "lintian reports no error and no warning:"
+# Its exit status counts too: a lintian that crashes or cannot read the package prints no tag at all.
+lintian --no-tag-display-limit --display-level '>=warning' --fail-on error,warning "$deb" > "$out/lintian.txt" 2>&1
+lintian_status=$?
+if [ "$lintian_status" -ne 0 ] || grep -Eq '^(E|W):' "$out/lintian.txt"; then
+    fail "lintian reports no error and no warning (exit status $lintian_status):"
     cat "$out/lintian.txt"
 else
     pass "lintian reports no error and no warning"

@@ -1,0 +1,160 @@
+#include "shell/EarlierFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace earlierfiles {
+
+namespace {
+
+const QString PrefsName = QStringLiteral("pref_user.ini");
+const QString LogName = QStringLiteral("log.txt");
+constexpr qint64 LargestTaken = 1024 * 1024; // far above any file the program writes
+
+bool knownKey(const QString &section, const QString &key)
+{
+    static const QStringList general{QStringLiteral("ActiveCours"), QStringLiteral("RelPath")};
+    static const QStringList proxy{QStringLiteral("ProxyHost"), QStringLiteral("ProxyPort"),
+                                   QStringLiteral("ProxyUser"), QStringLiteral("ProxyPassword")};
+    static const QStringList course{QStringLiteral("NumRendu"), QStringLiteral("ZoomPct"),
+                                    QStringLiteral("treeview.width")};
+    // Names compare with ASCII letters folded, as the preference file's reader does.
+    auto in = [&key](const QStringList &keys) { return keys.contains(key, Qt::CaseInsensitive); };
+    if (section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+        return in(general);
+    if (section.compare(QLatin1String("Proxy"), Qt::CaseInsensitive) == 0)
+        return in(proxy);
+    return in(course);
+}
+
+QString errnoText(const char *step)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// A regular file of this user's, small enough to be one of the program's.
+QByteArray readOwnFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile() || info.ownerId() != ::getuid() || info.size() > LargestTaken)
+        return QByteArray();
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(LargestTaken) : QByteArray();
+}
+
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
+                       RENAME_NOREPLACE) == 0;
+}
+
+// from lies on another file system: a whole copy in to's folder, renamed into place.
+bool copyAcross(const QString &from, const QString &to, QString *error)
+{
+    QFile source(from);
+    QTemporaryFile copy(QFileInfo(to).absolutePath() + QStringLiteral("/.adopting-XXXXXX"));
+    if (!source.open(QIODevice::ReadOnly) || !copy.open()) {
+        if (error)
+            *error = QStringLiteral("copy: ") + (source.isOpen() ? copy.errorString() : source.errorString());
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    if (copy.write(bytes) != bytes.size() || !copy.flush() || ::fsync(copy.handle()) != 0) {
+        if (error)
+            *error = QStringLiteral("copy: ") + copy.errorString();
+        return false;
+    }
+    if (!renameNoReplace(copy.fileName(), to)) {
+        if (error)
+            *error = errnoText("rename");
+        return false;
+    }
+    copy.setAutoRemove(false); // it is the target now
+    if (!QFile::remove(from) && error)
+        *error = QStringLiteral("the original stays: ") + source.errorString();
+    return true;
+}
+
+} // namespace
+
+bool looksLikePreferences(const QByteArray &text)
+{
+    QByteArray body = text;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    QString section;
+    bool general = false;
+    for (const QString &raw : QString::fromUtf8(body).split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const int equals = line.indexOf(u'=');
+        if (section.isEmpty() || equals <= 0 || !knownKey(section, line.left(equals).trimmed()))
+            return false;
+        if (section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
+            && line.left(equals).trimmed().compare(QLatin1String("ActiveCours"), Qt::CaseInsensitive) == 0)
+            general = true;
+    }
+    return general;
+}
+
+bool looksLikeLog(const QByteArray &text)
+{
+    static const QRegularExpression stamp(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}, \\d\\d:\\d\\d:\\d\\d\\r?$"));
+    const QByteArray first = text.left(text.indexOf('\n'));
+    return stamp.match(QString::fromLatin1(first)).hasMatch();
+}
+
+bool moveWithoutReplacing(const QString &from, const QString &to, QString *error)
+{
+    if (renameNoReplace(from, to))
+        return true;
+    if (errno == EXDEV)
+        return copyAcross(from, to, error);
+    if (errno == EINVAL && !QFileInfo::exists(to)) {
+        // A file system without the no-replace rename: a link refuses an existing target too.
+        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+            ::unlink(QFile::encodeName(from).constData());
+            return true;
+        }
+    }
+    if (error)
+        *error = errnoText("rename");
+    return false;
+}
+
+QStringList adopt(const QString &home, const QString &folder)
+{
+    QStringList moved;
+    const QDir from(home), into(folder);
+    if (home.isEmpty() || QFileInfo::exists(into.filePath(PrefsName)) || from == into)
+        return moved;
+    if (!looksLikePreferences(readOwnFile(from.filePath(PrefsName)))
+        || !moveWithoutReplacing(from.filePath(PrefsName), into.filePath(PrefsName)))
+        return moved;
+    moved << PrefsName;
+    if (!QFileInfo::exists(into.filePath(LogName)) && looksLikeLog(readOwnFile(from.filePath(LogName)))
+        && moveWithoutReplacing(from.filePath(LogName), into.filePath(LogName)))
+        moved << LogName;
+    return moved;
+}
+
+QString adoptedText(const QString &home, const QStringList &names)
+{
+    return QStringLiteral("Fichiers d'une version précédente repris de %1 : %2").arg(home, names.join(QStringLiteral(", ")));
+}
+
+} // namespace earlierfiles
