@@ -47,7 +47,8 @@ int firstUndecodableLine(const QByteArray &body)
     const QList<QByteArray> lines = body.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)decoder.decode(lines.at(i));
+        const QString text = decoder.decode(lines.at(i)); // the decoding happens on conversion
+        Q_UNUSED(text);
         if (decoder.hasError())
             return i + 1;
     }
@@ -224,7 +225,7 @@ void ContentChecker::walkCatalogue(const QString &base, const QString &chain, co
             repeated = repeated || qm::asciiEqualsIgnoreCase(s, entry);
         seen << entry;
         if (repeated) {
-            report_.add(chain, file, line.line,
+            report_.add(joinCourse(chain, entry), file, line.line,
                         QStringLiteral("l'entrée « %1 » figure deux fois : les deux ouvrent la même section")
                             .arg(entry),
                         Severity::Warning);
