@@ -123,6 +123,29 @@ QString urlForMessages(const QString &url)
     return u.toDisplayString(QUrl::RemoveUserInfo);
 }
 
+// Where the request went, as far as the log may say (no user information).
+TransferOutcome outcomeBase(const QString &url, const ProxyData &proxy)
+{
+    const QUrl u(url);
+    TransferOutcome o;
+    o.host = u.host();
+    o.port = u.port(u.scheme() == QLatin1String("http") ? 80 : 443);
+    if (proxy.inUse()) {
+        const QByteArray bare = proxyHostForCurl(proxy.Host);
+        o.proxyHost = bare.isEmpty() ? QStringLiteral("(adresse incorrecte)") : QString::fromLatin1(bare);
+        o.proxyPort = proxy.Port;
+    }
+    return o;
+}
+
+QString failureDetailBefore(const TransferOutcome &o, const QString &why)
+{
+    TransferOutcome local = o;
+    local.curlCode = kNoTransfer;
+    local.curlText = why;
+    return failureDetail(local);
+}
+
 QString withoutSecrets(QString text, const QStringList &secrets)
 {
     for (const QString &s : secrets)
@@ -209,29 +232,29 @@ HttpResult HttpClient::Impl::perform(const QString &url, const ProxyData &proxy,
     HttpResult result;
     const QStringList secrets{password, proxy.Password, QUrl(url).password()};
     const QString where = QStringLiteral("GET %1: ").arg(urlForMessages(url));
+    TransferOutcome outcome = outcomeBase(url, proxy);
+    // Failures before any transfer: the local setup, said in the detail.
+    auto failBefore = [&](FailureCause cause, const QString &why) {
+        result.error = where + why;
+        result.cause = cause;
+        result.detail = withoutSecrets(failureDetailBefore(outcome, why), secrets);
+        return result;
+    };
 
     prepareCaBundle();
-    if (!caError.isEmpty()) {
-        result.error = where + caError;
-        return result;
-    }
+    if (!caError.isEmpty())
+        return failBefore(FailureCause::CertificateUntrusted, caError);
     QByteArray proxyHost;
     if (proxy.inUse()) {
         proxyHost = proxyHostForCurl(proxy.Host);
-        if (proxyHost.isEmpty()) {
-            result.error = where + QStringLiteral("the proxy host must be a bare host name or address");
-            return result;
-        }
+        if (proxyHost.isEmpty())
+            return failBefore(FailureCause::NoNetwork, QStringLiteral("the proxy host must be a bare host name or address"));
     }
-    if (!share) {
-        result.error = where + QStringLiteral("libcurl share initialisation failed");
-        return result;
-    }
+    if (!share)
+        return failBefore(FailureCause::NoNetwork, QStringLiteral("libcurl share initialisation failed"));
     CURL *h = curl_easy_init();
-    if (!h) {
-        result.error = where + QStringLiteral("libcurl initialisation failed");
-        return result;
-    }
+    if (!h)
+        return failBefore(FailureCause::NoNetwork, QStringLiteral("libcurl initialisation failed"));
 
     const int connectS = options.connectTimeoutS > 0 ? options.connectTimeoutS : HttpOptions().connectTimeoutS;
     const int totalS = options.timeoutS > 0 ? options.timeoutS : HttpOptions().timeoutS;
@@ -295,6 +318,10 @@ HttpResult HttpClient::Impl::perform(const QString &url, const ProxyData &proxy,
     curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     long curlStatus = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &curlStatus);
+    long verifyResult = 0;
+    curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    long osErrno = 0;
+    curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
     curl_easy_cleanup(h);
 
     result.status = t.status;
@@ -320,6 +347,19 @@ HttpResult HttpClient::Impl::perform(const QString &url, const ProxyData &proxy,
     }
     if (!detail.isEmpty())
         result.error = withoutSecrets(where + detail, secrets);
+    if (!result.ok) {
+        outcome.curlCode = int(rc);
+        outcome.curlText = withoutSecrets(QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)).trimmed(), secrets);
+        outcome.tlsVerifyResult = verifyResult;
+        outcome.proxyConnectCode = connectCode;
+        outcome.osErrno = int(osErrno);
+        outcome.status = t.status;
+        outcome.reason = result.reason;
+        outcome.bodyTooLarge = result.bodyTooLarge;
+        outcome.maxBodyBytes = maxBody;
+        result.cause = classifyFailure(outcome);
+        result.detail = withoutSecrets(failureDetail(outcome), secrets);
+    }
     return result;
 }
 
@@ -339,6 +379,8 @@ HttpResult HttpClient::get(const QString &url, const ProxyData &proxy, const QSt
         // Out of memory or similar: a failed request, never an exception.
         HttpResult r;
         r.error = QStringLiteral("GET failed: unexpected internal error");
+        r.cause = FailureCause::NoNetwork;
+        r.detail = QStringLiteral("erreur interne");
         return r;
     }
 }

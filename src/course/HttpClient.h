@@ -9,6 +9,7 @@
 // that look like one do not count. Never throws, never hangs past
 // the time-outs.
 #include "common/ProxyData.h"
+#include "course/RequestFailure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,6 +29,8 @@ struct HttpResult {
     QByteArray body;     // what arrived (may be partial on failure)
     bool bodyTooLarge = false; // failed because the body passed maxBodyBytes
     QString error;       // developer diagnostics; never shown to the learner, never holds a password
+    FailureCause cause = FailureCause::None; // why it failed; None exactly when ok
+    QString detail;      // for the log: host:port, libcurl's code and message or the status line; no password
 };
 
 class HttpClient {

@@ -7,6 +7,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+Q_DECLARE_METATYPE(FailureCause)
+
 namespace {
 
 const QString kUser = QStringLiteral("alice");
@@ -149,43 +151,45 @@ private slots:
         QTest::addColumn<QByteArray>("body");       // the whole body, when ok
         QTest::addColumn<qint64>("bodyLimit");      // what may have arrived, on failure
         QTest::addColumn<QString>("errorContains"); // on failure
+        QTest::addColumn<FailureCause>("cause");
         const QString u = kUser, p = kPassword;
+        using C = FailureCause;
         const QByteArray none;
-        QTest::newRow("200 OK") << "/ok.txt" << u << p << true << 200 << "OK" << QByteArray("hello\n") << 0LL << "";
-        QTest::newRow("200 Fine") << "/fine.txt" << u << p << false << 200 << "Fine" << none << 100LL << "Fine";
-        QTest::newRow("200 OK with trailing space") << "/okspace.txt" << u << p << false << 200 << "OK " << none << 100LL << "";
-        QTest::newRow("200 ok") << "/lowercase.txt" << u << p << false << 200 << "ok" << none << 100LL << "";
-        QTest::newRow("200 empty reason") << "/noreason.txt" << u << p << false << 200 << "" << none << 100LL << "";
-        QTest::newRow("103 then 200 OK") << "/early.txt" << u << p << true << 200 << "OK" << QByteArray("after hints\n") << 0LL << "";
-        QTest::newRow("302 not followed") << "/moved.txt" << u << p << false << 302 << "Found" << none << 100LL << "302";
-        QTest::newRow("401 wrong password") << "/ok.txt" << u << "wrong:Pw" << false << 401 << "Unauthorized" << none << 100LL << "401";
-        QTest::newRow("401 no credentials") << "/ok.txt" << "" << "" << false << 401 << "Unauthorized" << none << 100LL << "";
-        QTest::newRow("public without credentials") << "/public.txt" << "" << "" << true << 200 << "OK" << QByteArray("no auth needed\n") << 0LL << "";
-        QTest::newRow("404 OK") << "/404ok.txt" << u << p << false << 404 << "OK" << none << 100LL << "404";
-        QTest::newRow("404 Not Found") << "/missing.txt" << u << p << false << 404 << "Not Found" << none << 100LL << "";
-        QTest::newRow("double slash after the host") << "//ok.txt" << u << p << true << 200 << "OK" << QByteArray("hello\n") << 0LL << "";
+        QTest::newRow("200 OK") << "/ok.txt" << u << p << true << 200 << "OK" << QByteArray("hello\n") << 0LL << "" << C::None;
+        QTest::newRow("200 Fine") << "/fine.txt" << u << p << false << 200 << "Fine" << none << 100LL << "Fine" << C::Malformed;
+        QTest::newRow("200 OK with trailing space") << "/okspace.txt" << u << p << false << 200 << "OK " << none << 100LL << "" << C::Malformed;
+        QTest::newRow("200 ok") << "/lowercase.txt" << u << p << false << 200 << "ok" << none << 100LL << "" << C::Malformed;
+        QTest::newRow("200 empty reason") << "/noreason.txt" << u << p << false << 200 << "" << none << 100LL << "" << C::Malformed;
+        QTest::newRow("103 then 200 OK") << "/early.txt" << u << p << true << 200 << "OK" << QByteArray("after hints\n") << 0LL << "" << C::None;
+        QTest::newRow("302 not followed") << "/moved.txt" << u << p << false << 302 << "Found" << none << 100LL << "302" << C::Malformed;
+        QTest::newRow("401 wrong password") << "/ok.txt" << u << "wrong:Pw" << false << 401 << "Unauthorized" << none << 100LL << "401" << C::AccountRefused;
+        QTest::newRow("401 no credentials") << "/ok.txt" << "" << "" << false << 401 << "Unauthorized" << none << 100LL << "" << C::AccountRefused;
+        QTest::newRow("public without credentials") << "/public.txt" << "" << "" << true << 200 << "OK" << QByteArray("no auth needed\n") << 0LL << "" << C::None;
+        QTest::newRow("404 OK") << "/404ok.txt" << u << p << false << 404 << "OK" << none << 100LL << "404" << C::NotFound;
+        QTest::newRow("404 Not Found") << "/missing.txt" << u << p << false << 404 << "Not Found" << none << 100LL << "" << C::NotFound;
+        QTest::newRow("double slash after the host") << "//ok.txt" << u << p << true << 200 << "OK" << QByteArray("hello\n") << 0LL << "" << C::None;
         QTest::newRow("encoded dot-dot stays inside the root")
-            << "/%2e%2e/" + QFileInfo(site_.path()).fileName() + "/ok.txt" << u << p << false << 404 << "Not Found" << none << 100LL << "";
-        QTest::newRow("body Not Found with 200 OK") << "/notfound200.txt" << u << p << true << 200 << "OK" << QByteArray("Not Found\n") << 0LL << "";
-        QTest::newRow("answer after the time-out") << "/slow.txt" << u << p << false << 0 << "" << none << 0LL << "curl error 28";
-        QTest::newRow("trickle past the time-out") << "/trickle.txt" << u << p << false << 200 << "OK" << none << 20LL << "curl error 28";
+            << "/%2e%2e/" + QFileInfo(site_.path()).fileName() + "/ok.txt" << u << p << false << 404 << "Not Found" << none << 100LL << "" << C::NotFound;
+        QTest::newRow("body Not Found with 200 OK") << "/notfound200.txt" << u << p << true << 200 << "OK" << QByteArray("Not Found\n") << 0LL << "" << C::None;
+        QTest::newRow("answer after the time-out") << "/slow.txt" << u << p << false << 0 << "" << none << 0LL << "curl error 28" << C::TimedOut;
+        QTest::newRow("trickle past the time-out") << "/trickle.txt" << u << p << false << 200 << "OK" << none << 20LL << "curl error 28" << C::TimedOut;
         // The announced length alone stops it: nothing of the body is taken.
-        QTest::newRow("3 MB with Content-Length") << "/big.txt" << u << p << false << 200 << "OK" << none << 0LL << "larger than";
-        QTest::newRow("3 MB chunked") << "/chunked-big.txt" << u << p << false << 200 << "OK" << none << kCap << "larger than";
-        QTest::newRow("truncated body") << "/truncated.txt" << u << p << false << 200 << "OK" << none << 5LL << "curl error 18";
+        QTest::newRow("3 MB with Content-Length") << "/big.txt" << u << p << false << 200 << "OK" << none << 0LL << "larger than" << C::TooLarge;
+        QTest::newRow("3 MB chunked") << "/chunked-big.txt" << u << p << false << 200 << "OK" << none << kCap << "larger than" << C::TooLarge;
+        QTest::newRow("truncated body") << "/truncated.txt" << u << p << false << 200 << "OK" << none << 5LL << "curl error 18" << C::Malformed;
         // Only the first line of the last answer's header block is a status line.
-        QTest::newRow("500 with a header like a status line") << "/500-header-200.txt" << u << p << false << 500 << "Internal Server Error" << none << 100LL << "500";
-        QTest::newRow("404 with a trailer like a status line") << "/404-trailer-200.txt" << u << p << false << 404 << "Not Found" << none << 100LL << "404";
-        QTest::newRow("404 with a status line as trailer") << "/404-bare-trailer-200.txt" << u << p << false << 404 << "Not Found" << none << 100LL << "";
-        QTest::newRow("200 with a trailer like a 500") << "/200-trailer-500.txt" << u << p << true << 200 << "OK" << QByteArray("fine\n") << 0LL << "";
-        QTest::newRow("raw status line") << "/raw-200.txt" << u << p << true << 200 << "OK" << QByteArray("raw\n") << 0LL << "";
-        QTest::newRow("200x") << "/200x.txt" << u << p << false << 0 << "" << none << 100LL << "";
-        QTest::newRow("no space after the code") << "/200-no-space.txt" << u << p << false << 0 << "" << none << 100LL << "";
-        QTest::newRow("four-digit code") << "/2000.txt" << u << p << false << 0 << "" << none << 100LL << "";
-        QTest::newRow("two-digit code") << "/20.txt" << u << p << false << 0 << "" << none << 100LL << "";
-        QTest::newRow("103 then 500") << "/early-500.txt" << u << p << false << 500 << "Internal Server Error" << none << 100LL << "500";
-        QTest::newRow("headers then the connection closes") << "/headers-only.txt" << u << p << false << 200 << "OK" << none << 0LL << "curl error 18";
-        QTest::newRow("body stalls past the time-out") << "/stall.txt" << u << p << false << 200 << "OK" << none << 5LL << "curl error 28";
+        QTest::newRow("500 with a header like a status line") << "/500-header-200.txt" << u << p << false << 500 << "Internal Server Error" << none << 100LL << "500" << C::ServerError;
+        QTest::newRow("404 with a trailer like a status line") << "/404-trailer-200.txt" << u << p << false << 404 << "Not Found" << none << 100LL << "404" << C::NotFound;
+        QTest::newRow("404 with a status line as trailer") << "/404-bare-trailer-200.txt" << u << p << false << 404 << "Not Found" << none << 100LL << "" << C::Malformed;
+        QTest::newRow("200 with a trailer like a 500") << "/200-trailer-500.txt" << u << p << true << 200 << "OK" << QByteArray("fine\n") << 0LL << "" << C::None;
+        QTest::newRow("raw status line") << "/raw-200.txt" << u << p << true << 200 << "OK" << QByteArray("raw\n") << 0LL << "" << C::None;
+        QTest::newRow("200x") << "/200x.txt" << u << p << false << 0 << "" << none << 100LL << "" << C::Malformed;
+        QTest::newRow("no space after the code") << "/200-no-space.txt" << u << p << false << 0 << "" << none << 100LL << "" << C::Malformed;
+        QTest::newRow("four-digit code") << "/2000.txt" << u << p << false << 0 << "" << none << 100LL << "" << C::Malformed;
+        QTest::newRow("two-digit code") << "/20.txt" << u << p << false << 0 << "" << none << 100LL << "" << C::Malformed;
+        QTest::newRow("103 then 500") << "/early-500.txt" << u << p << false << 500 << "Internal Server Error" << none << 100LL << "500" << C::ServerError;
+        QTest::newRow("headers then the connection closes") << "/headers-only.txt" << u << p << false << 200 << "OK" << none << 0LL << "curl error 18" << C::Malformed;
+        QTest::newRow("body stalls past the time-out") << "/stall.txt" << u << p << false << 200 << "OK" << none << 5LL << "curl error 28" << C::TimedOut;
     }
     void get()
     {
@@ -198,12 +202,15 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(qint64, bodyLimit);
         QFETCH(QString, errorContains);
+        QFETCH(FailureCause, cause);
 
         const int redirectTargetBefore = server_.pathCount(QStringLiteral("/ok.txt"));
         HttpClient client(options());
         const HttpResult r = client.get(server_.url(path), ProxyData(), user, password);
 
         QVERIFY2(r.ok == ok, qPrintable(r.error));
+        QVERIFY2(r.cause == cause, qPrintable(QString::number(int(r.cause)) + QStringLiteral(" ") + r.detail));
+        QCOMPARE(r.detail.isEmpty(), ok);
         QCOMPARE(r.status, status);
         QCOMPARE(r.reason, reason);
         if (ok) {
@@ -213,8 +220,10 @@ private slots:
             QVERIFY2(r.body.size() <= bodyLimit, qPrintable(QString::number(r.body.size())));
             QVERIFY(!r.error.isEmpty());
             QVERIFY2(r.error.contains(errorContains), qPrintable(r.error));
-            if (!password.isEmpty())
+            if (!password.isEmpty()) {
                 QVERIFY2(!r.error.contains(password), qPrintable(r.error));
+                QVERIFY2(!r.detail.contains(password), qPrintable(r.detail));
+            }
         }
         if (path == QStringLiteral("/moved.txt"))
             QCOMPARE(server_.pathCount(QStringLiteral("/ok.txt")), redirectTargetBefore);
@@ -239,23 +248,27 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("withCa");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("IP address with the CA") << "127.0.0.1" << true << true;
-        QTest::newRow("content.localhost with the CA") << "content.localhost" << true << true;
-        QTest::newRow("course.localhost with the CA") << "course.localhost" << true << true;
-        QTest::newRow("without the CA") << "127.0.0.1" << false << false;
-        QTest::newRow("name not in the certificate") << "wronghost.localhost" << true << false;
+        QTest::addColumn<FailureCause>("cause");
+        using C = FailureCause;
+        QTest::newRow("IP address with the CA") << "127.0.0.1" << true << true << C::None;
+        QTest::newRow("content.localhost with the CA") << "content.localhost" << true << true << C::None;
+        QTest::newRow("course.localhost with the CA") << "course.localhost" << true << true << C::None;
+        QTest::newRow("without the CA") << "127.0.0.1" << false << false << C::CertificateUntrusted;
+        QTest::newRow("name not in the certificate") << "wronghost.localhost" << true << false << C::CertificateWrongName;
     }
     void tls()
     {
         QFETCH(QString, host);
         QFETCH(bool, withCa);
         QFETCH(bool, ok);
+        QFETCH(FailureCause, cause);
 
         const int before = server_.pathCount(QStringLiteral("/ok.txt"));
         HttpClient client(options(withCa));
         const HttpResult r = client.get(server_.url(QStringLiteral("/ok.txt"), host), ProxyData(), kUser, kPassword);
 
         QCOMPARE(r.ok, ok);
+        QVERIFY2(r.cause == cause, qPrintable(QString::number(int(r.cause)) + QStringLiteral(" ") + r.detail));
         QCOMPARE(server_.pathCount(QStringLiteral("/ok.txt")), before + (ok ? 1 : 0));
         if (!ok) {
             QCOMPARE(r.status, 0);
@@ -288,6 +301,8 @@ private slots:
         QVERIFY(!r.ok);
         QCOMPARE(r.status, 0);
         QVERIFY2(r.error.contains(QStringLiteral("curl error 7")), qPrintable(r.error));
+        QCOMPARE(r.cause, FailureCause::ConnectionRefused);
+        QVERIFY2(r.detail.startsWith(QStringLiteral("127.0.0.1:%1, code 7").arg(port)), qPrintable(r.detail));
     }
 
     void schemes_data()
@@ -357,6 +372,9 @@ private slots:
         QCOMPARE(r.status, 0);
         QVERIFY2(r.error.contains(QStringLiteral("proxy authentication failed")), qPrintable(r.error));
         QVERIFY(!r.error.contains(QStringLiteral("wrong:Pw")));
+        QCOMPARE(r.cause, FailureCause::ProxyRefused);
+        QVERIFY2(r.detail.contains(QStringLiteral("CONNECT 407")) && !r.detail.contains(QStringLiteral("wrong:Pw")),
+                 qPrintable(r.detail));
         QCOMPARE(proxyCount("auth_failures"), 1);
         QCOMPARE(proxyCount("tunnels"), 1);
 
