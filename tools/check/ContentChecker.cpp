@@ -8,6 +8,7 @@
 #include "course/CourseSettings.h"
 #include "course/CourseState.h"
 #include "course/LineFiles.h"
+#include "course/RequestFailure.h"
 
 #include <QStringDecoder>
 #include <QUrl>
@@ -105,7 +106,6 @@ ContentChecker::TextFile ContentChecker::readText(const QString &path, const QSt
     const HttpResult r = fetchPath(path);
     if (!r.ok) {
         f.why = failureWords(r);
-        f.transport = isTransportFailure(r);
         return f;
     }
     if (r.body.size() > ContentServer::MaxTextFileBytes ||
@@ -141,17 +141,14 @@ bool ContentChecker::pageAnswers(const QString &address, QString &why)
     auto it = answers_.find(key);
     if (it == answers_.end()) {
         HttpResult r = fetchPath(address);
-        if (r.ok && r.body.isEmpty()) {
-            r.ok = false;
-            r.error = QStringLiteral("fichier vide");
-        }
+        if (r.ok && r.body.isEmpty())
+            r.ok = false; // answered, but nothing to show: cause stays None
         r.body.clear(); // only the verdict is kept
         it = answers_.insert(key, r);
     }
     if (it->ok)
         return true;
-    why = it->status == 200 && it->error == QLatin1String("fichier vide") ? QStringLiteral("fichier vide")
-                                                                           : failureWords(*it);
+    why = it->cause == FailureCause::None ? QStringLiteral("fichier vide") : failureWords(*it);
     return false;
 }
 

@@ -46,7 +46,6 @@ private:
     struct TextFile {
         bool ok = false;
         QString why;       // when not ok: what went wrong
-        bool transport = false;
         QStringList lines; // as the viewer reads them
     };
     struct Where {

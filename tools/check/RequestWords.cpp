@@ -1,27 +1,25 @@
 #include "RequestWords.h"
 
-namespace qmcheck {
+#include "course/RequestFailure.h"
 
-bool isTransportFailure(const HttpResult &result)
-{
-    return result.status == 0 && !result.bodyTooLarge;
-}
+namespace qmcheck {
 
 QString failureWords(const HttpResult &result)
 {
-    if (result.bodyTooLarge)
-        return QStringLiteral("fichier trop volumineux");
-    switch (result.status) {
-    case 0:
-        return QStringLiteral("pas de réponse utilisable du serveur (%1)").arg(result.error);
-    case 401:
-        return QStringLiteral("le serveur refuse le compte (401)");
-    case 403:
-        return QStringLiteral("accès interdit (403)");
-    case 404:
-        return QStringLiteral("introuvable (404)");
-    default:
-        return QStringLiteral("le serveur répond « %1 %2 »").arg(result.status).arg(result.reason);
+    switch (result.cause) {
+    case FailureCause::NotFound:
+    case FailureCause::AccountRefused:
+    case FailureCause::TooLarge:
+        return failureText(result.cause);
+    case FailureCause::ServerError:
+    case FailureCause::Malformed:
+        if (result.status > 0)
+            return QStringLiteral("%1 (%2 %3)").arg(failureText(result.cause)).arg(result.status).arg(result.reason);
+        return QStringLiteral("%1 (%2)").arg(failureText(result.cause), result.detail);
+    case FailureCause::None:
+        return failureText(FailureCause::Malformed);
+    default: // the connection's failures: where and how, for the administrator
+        return QStringLiteral("%1 (%2)").arg(failureText(result.cause), result.detail);
     }
 }
 

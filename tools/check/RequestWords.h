@@ -1,14 +1,14 @@
 #pragma once
-// Why a request failed, in French, for the checker's reports.
+// Why a request failed, for the checker's reports: the viewer's own words for
+// the cause, with what a publisher or an administrator needs to find it.
 #include "course/HttpClient.h"
 
 #include <QString>
 
 namespace qmcheck {
 
-// "introuvable (404)", "le serveur refuse le compte (401)", "pas de réponse du serveur (...)"...
+// "fichier introuvable (404)", "erreur du serveur (500 Internal Server Error)",
+// "connexion refusée (content.example.org:443, code 7 : ...)".
 QString failureWords(const HttpResult &result);
-// True when the failure is the connection's (no answer, TLS, time-out), not the file's.
-bool isTransportFailure(const HttpResult &result);
 
 } // namespace qmcheck
