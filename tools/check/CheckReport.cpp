@@ -18,7 +18,7 @@ QString Report::text() const
 {
     QString out;
     if (!fatal.isEmpty())
-        return QStringLiteral("Le serveur de contenu ne peut pas être lu : %1\n").arg(fatal);
+        return QStringLiteral("Serveur de contenu illisible : %1\n").arg(fatal);
     int errors = 0;
     for (const Problem &p : problems) {
         const bool error = p.severity == Severity::Error;
