@@ -29,13 +29,8 @@ trap cleanup EXIT
 e2e_private_home
 e2e_start_wm
 e2e_install
-qm_make_certs "$tmp/state" > /dev/null || abort "certificates"
-QM_DEMO_PASSWORD="$(qm_new_password)"
-export QM_DEMO_PASSWORD
-port=$(qm_free_port)
-qm_build_content "$tmp/state" "$port" "$build/e2e-pictures" > /dev/null || abort "demo content"
-qm_write_settings "$tmp/state" "$port" "$cipher" 300 || abort "deployment settings"
-qm_nginx_start "$tmp/state" "$port" "$tmp/nginx" "$tmp/requests.log" || abort "nginx"
+qm_nginx_demo "$tmp/state" "$cipher" "$build/e2e-pictures" "$tmp/requests.log" || abort "nginx"
+port=$QM_PORT
 
 # --- 1. the recorded walk ---
 printf '[General]\r\nActiveCours=%s\r\nRelPath=\r\n\r\n[%s]\r\nNumRendu=1\r\n' "$COURSE" "$COURSE" > "$workdir/pref_user.ini"

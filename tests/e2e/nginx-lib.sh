@@ -3,7 +3,7 @@
 # loopback port, in a folder of its own (configuration, pid, logs, temporary
 # files). Used by tests/e2e/nginx.sh and bench/nginx-capacity.sh.
 #
-#   qm_nginx_start STATE PORT DIR ACCESS_LOG   (STATE as demo-lib.sh makes it)
+#   qm_nginx_demo STATE CIPHER PICTURES ACCESS_LOG   (the demo served by nginx)
 #   qm_nginx_stop
 
 QM_NGINX_PID=""
@@ -78,6 +78,21 @@ CONF
     done
     cat "$dir/error.log" >&2
     return 1
+}
+
+# qm_nginx_demo STATE CIPHER PICTURE_CACHE ACCESS_LOG: the demo's certificates,
+# a fresh account, the demo content and its deployment settings (as demo-lib.sh
+# makes them, in STATE), served by nginx (in STATE/nginx) on a free loopback
+# port. Sets QM_PORT and exports QM_DEMO_PASSWORD.
+qm_nginx_demo() {
+    local state=$1 cipher=$2 pictures=$3 access_log=$4
+    qm_make_certs "$state" > /dev/null || return 1
+    QM_DEMO_PASSWORD="$(qm_new_password)"
+    export QM_DEMO_PASSWORD
+    QM_PORT=$(qm_free_port)
+    qm_build_content "$state" "$QM_PORT" "$pictures" > /dev/null || return 1
+    qm_write_settings "$state" "$QM_PORT" "$cipher" 300 || return 1
+    qm_nginx_start "$state" "$QM_PORT" "$state/nginx" "$access_log"
 }
 
 qm_nginx_stop() {

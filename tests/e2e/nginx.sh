@@ -23,7 +23,7 @@ e2e_begin e2e-nginx-failure.png
 cleanup() {
     e2e_cleanup
     qm_nginx_stop
-    if [ "$failed" -gt 0 ]; then echo "--- nginx errors ---"; tail -n 20 "$tmp/nginx/error.log" 2>/dev/null; fi
+    if [ "$failed" -gt 0 ]; then echo "--- nginx errors ---"; tail -n 20 "$tmp/state/nginx/error.log" 2>/dev/null; fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -34,13 +34,8 @@ e2e_start_wm
 e2e_install
 checker="$tmp/prefix/bin/quillmere-check"
 [ -x "$checker" ] || abort "installed prefix holds bin/quillmere-check"
-qm_make_certs "$tmp/state" > /dev/null || abort "demo certificates"
-QM_DEMO_PASSWORD="$(qm_new_password)"
-export QM_DEMO_PASSWORD
-port=$(qm_free_port)
-qm_build_content "$tmp/state" "$port" "$build/e2e-pictures" > /dev/null || abort "demo content"
-qm_write_settings "$tmp/state" "$port" "$cipher" 300 || abort "deployment settings"
-qm_nginx_start "$tmp/state" "$port" "$tmp/nginx" "$tmp/requests.log" || abort "nginx starts with docs/nginx/quillmere.conf"
+qm_nginx_demo "$tmp/state" "$cipher" "$build/e2e-pictures" "$tmp/requests.log" || abort "nginx starts with docs/nginx/quillmere.conf"
+port=$QM_PORT
 pass "nginx starts with docs/nginx/quillmere.conf"
 
 base="https://content.localhost:$port"
