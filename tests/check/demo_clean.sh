@@ -5,6 +5,7 @@
 # Usage: demo_clean.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
+# shellcheck source=demo/demo-lib.sh
 source "$(dirname "$0")/../../demo/demo-lib.sh"
 state=$(mktemp -d)
 trap 'qm_stop_server; rm -rf "$state"' EXIT

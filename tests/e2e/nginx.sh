@@ -99,15 +99,15 @@ exam_over_h2() { grep -q '^GET /abeilles/examen.html 200 HTTP/2.0 ' "$tmp/reques
 check "the exam page came over HTTP/2" wait_for 30 exam_over_h2
 # A browser asks without the account first and again with it after the 401;
 # Chromium asks for /favicon.ico, which the content does not have.
-check "nothing missing or failing (no 404 but the favicon, no 5xx in nginx's log)" \
-    eval '! grep -v "^GET /favicon.ico " "$tmp/requests.log" | grep -Eq " (404|5[0-9][0-9]) HTTP"'
+nothing_missing() { ! grep -v '^GET /favicon.ico ' "$tmp/requests.log" | grep -Eq ' (404|5[0-9][0-9]) HTTP'; }
+check "nothing missing or failing (no 404 but the favicon, no 5xx in nginx's log)" nothing_missing
 # (nginx logs "/" served as its index page under the index page's name)
 refused_then_served() {
     local path
-    for path in $(grep ' 401 HTTP/2.0 ' "$tmp/requests.log" | cut -d' ' -f2 | sort -u); do
+    while read -r path; do
         [ "$path" = / ] && path=/index.html
         grep -q "^GET $path 200 " "$tmp/requests.log" || { echo "never served: $path"; return 1; }
-    done
+    done < <(grep ' 401 HTTP/2.0 ' "$tmp/requests.log" | cut -d' ' -f2 | sort -u)
 }
 check "every page refused without the account was then served with it" refused_then_served
 
