@@ -52,6 +52,15 @@ qm_stop_server
 "$build/tools/quillmere-check" --config "$state/quillmere.conf" > "$state/out.txt" 2> "$state/err.txt"
 rc=$?
 [ "$rc" -eq 2 ] || fail "server stopped: exit $rc, expected 2"
-grep -q 'ne peut pas être lu' "$state/err.txt" || fail "server stopped: no reason given"
+grep -q 'ne peut pas être lu : connexion refusée' "$state/err.txt" || fail "server stopped: no reason given"
 cat "$state/err.txt"
+"$build/tools/quillmere-check" --config "$state/quillmere.conf" --json > "$state/out.json" 2> /dev/null
+rc=$?
+[ "$rc" -eq 2 ] || fail "server stopped, --json: exit $rc, expected 2"
+python3 - "$state/out.json" <<'PY' || fail "server stopped, --json: no reason in the object"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+assert "connexion refusée" in doc["error"], doc
+assert doc["problems"] == [], doc
+PY
 exit $failed
