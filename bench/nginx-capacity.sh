@@ -86,6 +86,12 @@ for proto in h1 h2; do
     timeout 120 h2load "${flags[@]}" -t 1 -c "$CLIENTS" -n "$REQUESTS" -H "$auth" -i "$tmp/mix.txt" 2>&1 \
         | grep -E "^(finished|requests:|status codes|traffic|TLS Protocol|Application protocol|time for request)"
 done
+# New connections: one request each, as a learner's first request of a session
+# (full TLS handshake, no resumption).
+echo "== h2load h1, new connections: $CLIENTS x 25 connections of one request =="
+for _ in $(seq 25); do
+    timeout 60 h2load --h1 -t 1 -c "$CLIENTS" -n "$CLIENTS" -H "$auth" -i "$tmp/mix.txt" 2>&1 | grep -E "^finished"
+done | awk '{gsub(/ms,?/, "", $3); t += $3; n++} END {printf "  %d handshakes in %.0f ms: %.0f new connections/s\n", n * '"$CLIENTS"', t, n * '"$CLIENTS"' * 1000 / t}'
 echo "== nginx's answers during the load runs =="
 awk '{s[$3" "$4]++} END {for (k in s) printf "  %s: %d\n", k, s[k]}' "$tmp/requests.log"
 echo "== machine =="
