@@ -4,6 +4,14 @@
 
 namespace qmcheck {
 
+bool containsName(const QStringList &names, const QString &name)
+{
+    for (const QString &n : names)
+        if (qm::asciiEqualsIgnoreCase(n, name))
+            return true;
+    return false;
+}
+
 IniLineIndex::IniLineIndex(const QStringList &lines)
 {
     Section *current = nullptr;

@@ -9,6 +9,9 @@
 
 namespace qmcheck {
 
+// True when names holds name, compared as IniFile compares names (ASCII letters folded).
+bool containsName(const QStringList &names, const QString &name);
+
 class IniLineIndex {
 public:
     struct Entry {
