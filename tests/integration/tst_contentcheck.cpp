@@ -49,6 +49,7 @@ QList<Fault> faults()
         {"exam page missing", "Pages", "/pages/pages.ini", 6, {"page d'examen", "introuvable (404)", "Examens"}, E},
         {"resources page failing", "Pages", "/pages/pages.ini", 8, {"page de ressources", "erreur du serveur (500 Internal Server Error)"}, E},
         {"unknown settings key", "Clés", "/cles/cles.ini", 6, {"urlExam", "inconnue"}, W},
+        {"summary missing", "Clés", "/cles/cles.ini", 7, {"sommaire /cles/absent.txt illisible", "fichier introuvable (404)", "arbre des chapitres"}, E},
         {"summary past the line cap", "Trop long", "/trop/trop.ini", 6, {"sommaire", "trop volumineux (plus de"}, E},
         {"settings holding Not Found", "Absence déclarée", "/parametres.txt", 69, {"ligne 4 contient « Not Found »"}, E},
         {"summary not in UTF-8", "Pas en UTF-8", "/latin1/sommaire.txt", 1, {"UTF-8"}, W},

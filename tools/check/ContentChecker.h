@@ -66,8 +66,8 @@ private:
     bool readSlideRange(const IniFile &settings, const IniLineIndex &index, const Where &at, CourseState &state);
     void checkSettingsKeys(const IniLineIndex &index, const Where &at);
     void checkSlides(const CourseState &state, const IniLineIndex &index, const Where &at);
-    void checkSummary(const CourseState &state, const IniLineIndex &index, const Where &at);
-    void checkLinks(const CourseState &state, const IniLineIndex &index, const Where &at);
+    void checkSummary(const CourseState &state, const QStringList &lines, const Where &at);
+    void checkLinks(const CourseState &state, const QStringList &lines, const Where &at);
     void checkPages(const CourseState &state, const IniLineIndex &index, const Where &at);
     void checkAddress(const QString &address, const Where &at, const QString &what, const QString &learnerSees);
     QString shown(const QString &address) const;

@@ -53,10 +53,17 @@ void ContentChecker::checkCourse(const QString &course, const QString &coursBase
     coursesettings::applyCourseSettings(settings, state);
     checkSlides(state, index, at);
     if (!state.urlSommaire.isEmpty()) {
-        if (linefiles::isLinksFile(state.urlSommaire))
-            checkLinks(state, index, at);
+        const bool links = linefiles::isLinksFile(state.urlSommaire);
+        const TextFile tree = readText(state.urlSommaire, course);
+        if (!tree.ok)
+            report_.add(course, path, index.keyLine(kGeneral, QStringLiteral("urlSommaire")),
+                        QStringLiteral("%1 %2 illisible : %3 ; l'apprenant ne voit pas l'arbre des chapitres")
+                            .arg(links ? QStringLiteral("fichier de liens") : QStringLiteral("sommaire"),
+                                 state.urlSommaire, tree.why));
+        else if (links)
+            checkLinks(state, tree.lines, at);
         else
-            checkSummary(state, index, at);
+            checkSummary(state, tree.lines, at);
     }
     checkPages(state, index, at);
 }
@@ -169,18 +176,11 @@ void ContentChecker::checkSlides(const CourseState &state, const IniLineIndex &i
     }
 }
 
-void ContentChecker::checkSummary(const CourseState &state, const IniLineIndex &index, const Where &at)
+void ContentChecker::checkSummary(const CourseState &state, const QStringList &lines, const Where &at)
 {
-    const TextFile f = readText(state.urlSommaire, at.course);
-    if (!f.ok) {
-        report_.add(at.course, at.file, index.keyLine(kGeneral, QStringLiteral("urlSommaire")),
-                    QStringLiteral("sommaire %1 illisible : %2 ; l'apprenant ne voit pas l'arbre des chapitres")
-                        .arg(state.urlSommaire, f.why));
-        return;
-    }
     // The last line gives no chapter (it closes the list).
-    for (int i = 0; i + 1 < f.lines.size(); ++i) {
-        const QString value = qm::valuePart(f.lines.at(i));
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QString value = qm::valuePart(lines.at(i));
         const QString title = qm::titlePart(value);
         const Where line{at.course, state.urlSommaire, i + 1};
         if (title.isEmpty()) {
@@ -190,7 +190,7 @@ void ContentChecker::checkSummary(const CourseState &state, const IniLineIndex &
         }
         std::optional<qint32> slide;
         try {
-            slide = linefiles::summarySlideForNode(f.lines, title);
+            slide = linefiles::summarySlideForNode(lines, title);
         } catch (const EConvertError &e) {
             report_.add(at.course, line.file, line.line,
                         QStringLiteral("le chapitre « %1 » ne donne pas de numéro de diapositive (titre;numéro "
@@ -220,17 +220,10 @@ void ContentChecker::checkSummary(const CourseState &state, const IniLineIndex &
     }
 }
 
-void ContentChecker::checkLinks(const CourseState &state, const IniLineIndex &index, const Where &at)
+void ContentChecker::checkLinks(const CourseState &state, const QStringList &lines, const Where &at)
 {
-    const TextFile f = readText(state.urlSommaire, at.course);
-    if (!f.ok) {
-        report_.add(at.course, at.file, index.keyLine(kGeneral, QStringLiteral("urlSommaire")),
-                    QStringLiteral("fichier de liens %1 illisible : %2 ; l'apprenant ne voit pas l'arbre des chapitres")
-                        .arg(state.urlSommaire, f.why));
-        return;
-    }
-    for (int i = 0; i + 1 < f.lines.size(); ++i) {
-        const QString value = qm::valuePart(f.lines.at(i));
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QString value = qm::valuePart(lines.at(i));
         const QString title = qm::titlePart(value);
         const QString target = qm::targetPart(value);
         // An empty title gives no node; an anchor points into whatever slide is shown.
