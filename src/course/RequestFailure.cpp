@@ -154,7 +154,8 @@ FailureCause classifyFailure(const TransferOutcome &o)
 {
     if (o.bodyTooLarge)
         return FailureCause::TooLarge;
-    if (o.proxyConnectCode == 407)
+    // 407 is the proxy's refusal of our account; some proxies (tinyproxy) say 401 instead.
+    if (o.proxyConnectCode == 407 || o.proxyConnectCode == 401)
         return FailureCause::ProxyRefused;
     // The proxy would not open the tunnel (it could not reach the server, or will not).
     if (o.proxyConnectCode != 0 && (o.proxyConnectCode < 200 || o.proxyConnectCode > 299))

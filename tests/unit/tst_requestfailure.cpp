@@ -58,6 +58,7 @@ private slots:
         QTest::newRow("bad CA file") << outcome(CURLE_SSL_CACERT_BADFILE) << C::CertificateUntrusted << "code 77";
         QTest::newRow("proxy 407") << outcome(CURLE_RECV_ERROR, 0, 0, 407) << C::ProxyRefused << "CONNECT 407";
         QTest::newRow("proxy 407 whatever the code") << outcome(CURLE_OK, 0, 0, 407) << C::ProxyRefused << "CONNECT 407";
+        QTest::newRow("proxy refusing with 401") << outcome(CURLE_RECV_ERROR, 0, 0, 401) << C::ProxyRefused << "CONNECT 401";
         QTest::newRow("proxy cannot reach the server") << outcome(CURLE_RECV_ERROR, 0, 0, 502) << C::ConnectionRefused << "CONNECT 502";
         QTest::newRow("connection lost") << outcome(CURLE_RECV_ERROR) << C::NoNetwork << "code 56";
         QTest::newRow("401") << outcome(CURLE_OK, 401) << C::AccountRefused << at + ", HTTP 401 Unauthorized";
