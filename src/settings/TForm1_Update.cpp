@@ -20,7 +20,8 @@ bool TForm1::httpgettext(const QString &url, QStringList &lines)
     }
     const HttpResult r = updateClient_->get(url, ProxyData_);
     if (!r.ok) {
-        logFailedRead(logger_, {QUrl(url).toDisplayString(QUrl::RemoveUserInfo), r.cause, r.detail});
+        if (!url.isEmpty()) // no version list configured: nothing was asked
+            logFailedRead(logger_, {QUrl(url).toDisplayString(QUrl::RemoveUserInfo), r.cause, r.detail});
         return false;
     }
     lines = ContentServer::bodyLines(r.body);

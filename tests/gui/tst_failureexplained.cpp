@@ -134,31 +134,44 @@ private slots:
     void pageFailure_saysTheCause_data()
     {
         QTest::addColumn<QString>("browser");
+        QTest::addColumn<QString>("url");      // %1: a closed port, %2: the fixture's port
+        QTest::addColumn<FailureCause>("cause");
         QTest::addColumn<QString>("partText"); // the exam page's own error page stays
-        QTest::newRow("course") << "cours" << "";
-        QTest::newRow("resources") << "autres" << "";
-        QTest::newRow("exam") << "exam" << "Failed to load URL  with error net::ERR_CONNECTION_REFUSED (-102).";
+        using C = FailureCause;
+        const QString refused = "https://content.localhost:%1/examen.htm";
+        QTest::newRow("course, refused") << "cours" << refused << C::ConnectionRefused << "";
+        QTest::newRow("resources, refused") << "autres" << refused << C::ConnectionRefused << "";
+        QTest::newRow("exam, refused") << "exam" << refused << C::ConnectionRefused
+                                       << "Failed to load URL  with error net::ERR_CONNECTION_REFUSED (-102).";
+        // The test resolver rule leaves only loopback names.
+        QTest::newRow("course, name not found") << "cours" << "https://content.example.org/examen.htm" << C::NoNetwork << "";
+        QTest::newRow("exam, name not found") << "exam" << "https://content.example.org/examen.htm" << C::NoNetwork
+                                              << "Failed to load URL  with error net::ERR_NAME_NOT_RESOLVED (-105).";
+        // A server the deployment does not vouch for: its authority is unknown to the engine.
+        QTest::newRow("course, certificate for another server") << "cours" << "https://wronghost.localhost:%2/ok.htm"
+                                                                << C::CertificateUntrusted << "";
     }
     void pageFailure_saysTheCause()
     {
         QFETCH(QString, browser);
+        QFETCH(QString, url);
+        QFETCH(FailureCause, cause);
         QFETCH(QString, partText);
         auto h = fixture.openForm();
         QVERIFY(h);
         TForm1 *form = h->form;
         TChromium *b = browser == "cours" ? form->BrowserCours : browser == "autres" ? form->BrowserAutres
                                                                                      : form->BrowserExam;
-        const QString url = QStringLiteral("https://content.localhost:%1/examen.htm").arg(freePort());
+        url.replace("%1", QString::number(freePort())).replace("%2", QString::number(fixture.server.port()));
         b->LoadURL(url);
-        const QString said = "La page n'a pas pu être chargée : connexion refusée.";
-        QVERIFY(qmtest::waitUntil([&] {
-            return FormHarness::evaluate(b, "document.body ? document.body.innerText : ''").toString().contains(said);
-        }));
+        const QString said = "La page n'a pas pu être chargée : " + failureText(cause) + ".";
+        const auto shown = [b] { return FormHarness::evaluate(b, "document.body ? document.body.innerText : ''").toString(); };
+        QVERIFY2(qmtest::waitUntil([&] { return shown().contains(said); }), qPrintable(shown() + "\n" + h->logText()));
         const QString text = FormHarness::evaluate(b, "document.body.innerText").toString();
-        QVERIFY2(text.contains(failureAdvice(FailureCause::ConnectionRefused)), qPrintable(text));
+        QVERIFY2(text.contains(failureAdvice(cause)), qPrintable(text));
         if (!partText.isEmpty()) // the page's text, its spaces collapsed
             QVERIFY2(text.contains(partText.simplified()), qPrintable(text));
-        const QString line = "Échec de la lecture de " + url + " : connexion refusée (";
+        const QString line = "Échec de la lecture de " + url + " : " + failureText(cause) + " (";
         QM_TRY_VERIFY(h->logText().contains(line));
         const QStringList log = h->logEntries();
         const auto it = std::find_if(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(line); });

@@ -100,6 +100,32 @@ private slots:
         QVERIFY2(d.contains(detail), qPrintable(d));
     }
 
+    void pageErrors_data()
+    {
+        QTest::addColumn<int>("netError");
+        QTest::addColumn<FailureCause>("cause");
+        using C = FailureCause;
+        QTest::newRow("aborted") << -3 << C::None;
+        QTest::newRow("too many retries") << -375 << C::None;
+        QTest::newRow("HTTP 404") << 404 << C::None;
+        QTest::newRow("name not resolved") << -105 << C::NoNetwork;
+        QTest::newRow("internet disconnected") << -106 << C::NoNetwork;
+        QTest::newRow("refused") << -102 << C::ConnectionRefused;
+        QTest::newRow("timed out") << -118 << C::TimedOut;
+        QTest::newRow("proxy authentication") << -115 << C::ProxyRefused;
+        QTest::newRow("TLS protocol") << -107 << C::TlsHandshake;
+        QTest::newRow("name in the certificate") << -200 << C::CertificateWrongName;
+        QTest::newRow("certificate dates") << -201 << C::CertificateExpired;
+        QTest::newRow("unknown authority") << -202 << C::CertificateUntrusted;
+        QTest::newRow("revoked") << -206 << C::CertificateUntrusted;
+    }
+    void pageErrors()
+    {
+        QFETCH(int, netError);
+        QFETCH(FailureCause, cause);
+        QCOMPARE(classifyPageError(netError), cause);
+    }
+
     // Every cause has its own words for people, and something to do about it.
     void everyCauseIsWorded()
     {
