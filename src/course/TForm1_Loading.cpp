@@ -25,7 +25,8 @@ void TForm1::timerchargeAutoTimer()
     if (!ChargerUnCours(ActiveCours)) {
         dialogs().showMessage(QStringLiteral("Erreur de chargement du cours :") + ActiveCours);
         PageControl->setCurrentWidget(parametres);
-        // Why, where the learner now looks (nothing when no read failed).
+        // Why, where the learner now looks; an earlier explanation goes when every read worked.
+        catalogueProblem_->clear();
         catalogueProblem_->show(QStringLiteral("Le cours %1 n'a pas pu être chargé").arg(ActiveCours),
                                 server().lastFailedRead());
         ActiveCours = PrevCours;

@@ -129,6 +129,17 @@ private slots:
         QCOMPARE(form->PageControl->currentWidget(), form->parametres);
         QCOMPARE(explanationOf(form), QString("Le cours Images n'a pas pu être chargé : connexion refusée.\n")
                                           + failureAdvice(FailureCause::ConnectionRefused) + ".");
+
+        // The server back, a course that fails for a reason of its own: no stale explanation.
+        FixtureServer server;
+        if (!server.start(fixture.rootPath(), fixture.user, fixture.password, {},
+                          {QStringLiteral("--port"), QString::number(port)}))
+            QFAIL(qPrintable(server.errorString()));
+        form->ActiveCours = QStringLiteral("SansIni");
+        form->timerchargeAuto->start();
+        QM_TRY_COMPARE(d->dialogs.messages.size(), 6);
+        QCOMPARE(d->dialogs.messages.last(), QString("Erreur de chargement du cours :SansIni"));
+        QCOMPARE(explanationOf(form), QString());
     }
 
     void pageFailure_saysTheCause_data()
