@@ -82,11 +82,15 @@ private slots:
         QTest::addColumn<QByteArray>("prefs");
         QTest::addColumn<QString>("heading");
         QTest::addColumn<FailureCause>("cause");
+        QTest::addColumn<bool>("trusted"); // the deployment trusts the server's authority
         QTest::newRow("server down, the remembered course due")
             << "" << QByteArray("[General]\nActiveCours=Images\nRelPath=\n[Images]\nNumRendu=1\n")
-            << "Le cours Images n'a pas pu être chargé" << FailureCause::ConnectionRefused;
-        QTest::newRow("account refused") << "another:Pw" << QByteArray()
-                                         << "Le catalogue des cours n'a pas pu être lu" << FailureCause::AccountRefused;
+            << "Le cours Images n'a pas pu être chargé" << FailureCause::ConnectionRefused << true;
+        QTest::newRow("account refused") << "another:Pw" << QByteArray() << "Le catalogue des cours n'a pas pu être lu"
+                                         << FailureCause::AccountRefused << true;
+        QTest::newRow("certificate not trusted") << fixture.password << QByteArray()
+                                                 << "Le catalogue des cours n'a pas pu être lu"
+                                                 << FailureCause::CertificateUntrusted << false;
     }
     void explainedOnScreen_thenRetried()
     {
@@ -94,6 +98,7 @@ private slots:
         QFETCH(QByteArray, prefs);
         QFETCH(QString, heading);
         QFETCH(FailureCause, cause);
+        QFETCH(bool, trusted);
 
         const quint16 port = freePort();
         const QStringList onPort{QStringLiteral("--port"), QString::number(port)};
@@ -101,7 +106,7 @@ private slots:
         if (!serverPassword.isEmpty() && !server.start(fixture.rootPath(), fixture.user, serverPassword, {}, onPort))
             QFAIL(qPrintable(server.errorString()));
         const DeploymentSettings settings =
-            FormHarness::contentSettings(port, FixtureServer::caFile(), fixture.user, fixture.password);
+            FormHarness::contentSettings(port, trusted ? FixtureServer::caFile() : QString(), fixture.user, fixture.password);
         auto h = fixture.openForm(prefs, &settings);
         QVERIFY(h);
         TForm1 *form = h->form;
@@ -119,6 +124,15 @@ private slots:
         const QString line = "Échec de la lecture de /parametres.txt : " + failureText(cause) + " (";
         QVERIFY2(h->logText().contains(line), qPrintable(h->logText()));
 
+        if (!trusted) {
+            // Nothing a retry mends here: the same words stay on the screen.
+            x.click(form->Reessayer->mapToGlobal(form->Reessayer->rect().center()));
+            QM_TRY_VERIFY(h->logText().count("Échec de la lecture de /parametres.txt") == 2);
+            settle();
+            const QString again = paintedText(form->CatalogueProbleme, QTest::currentDataTag() + QStringLiteral("-again"));
+            QVERIFY2(folded(again) == folded(expected), qPrintable("read: " + again + "\nexpected: " + expected));
+            return;
+        }
         // The cause goes: the server up, with the account the deployment has.
         if (!server.start(fixture.rootPath(), fixture.user, fixture.password, {}, onPort))
             QFAIL(qPrintable(server.errorString()));
