@@ -214,10 +214,12 @@ bool ContentServer::httpgettext2(const QString &path, QStringList &lines, bool s
                                      .arg(path)
                                      .arg(MaxTextFileBytes)
                                      .arg(MaxTextFileLines));
+        noteFailedGet(path, result, FailureCause::TooLarge, false); // the line above says why
         return false;
     }
     if (!result.ok) {
         qCDebug(lcContent) << "GET failed:" << url << result.status << result.reason << result.error;
+        noteFailedGet(path, result, result.cause, true);
         return false;
     }
     lines = bodyLines(result.body);
@@ -245,4 +247,18 @@ bool ContentServer::ReadRemoteTextFile(const QString &path, QStringList &lines)
     if (!ok && showMessage_)
         showMessage_(QStringLiteral("Erreur Https"));
     return ok;
+}
+
+void ContentServer::noteFailedGet(const QString &path, const HttpResult &result, FailureCause cause, bool logIt)
+{
+    FailedRead failure;
+    failure.what = isCompleteAddress(path) ? QUrl(path).toDisplayString(QUrl::RemoveUserInfo) : path;
+    // A request path given by the caller may not say why (tests): the answer was wrong.
+    failure.cause = cause == FailureCause::None ? FailureCause::Malformed : cause;
+    failure.detail = result.detail.isEmpty() && result.status != 0
+                         ? QStringLiteral("HTTP %1 %2").arg(result.status).arg(result.reason).trimmed()
+                         : result.detail;
+    lastFailedRead_ = failure;
+    if (logIt)
+        logFailedRead(log_, failure);
 }

@@ -8,6 +8,7 @@
 // (credentialsFor). Nothing logged, shown or returned holds the password.
 #include "common/DeploymentSettings.h"
 #include "common/ProxyData.h"
+#include "course/FailedRead.h"
 #include "course/HttpClient.h"
 
 #include <QByteArray>
@@ -60,14 +61,18 @@ public:
     static constexpr qsizetype MaxTextFileLines = 100000;
 
     // One GET of a server path; true when the server answered "OK", the body's lines
-    // then replacing those of lines. Failures leave lines untouched and are not
-    // logged, except a body past the limits above.
+    // then replacing those of lines. A failure leaves lines untouched and writes one
+    // log line naming its cause (a body past the limits above: its own line).
     bool httpgettext2(const QString &path, QStringList &lines, bool silent);
     // A GET that answers "OK" without a line holding "Not Found".
     bool RemoteFileExists(const QString &path);
     // Existence check, then the read into lines; "Erreur Https" goes to the message
     // sink when the file exists but the read fails.
     bool ReadRemoteTextFile(const QString &path, QStringList &lines);
+
+    // The last GET that failed since forgetFailedRead(), for the learner's explanation.
+    const FailedRead &lastFailedRead() const { return lastFailedRead_; }
+    void forgetFailedRead() { lastFailedRead_ = FailedRead(); }
 
     // The content server's origin (scheme https, host, port); invalid when its name
     // does not decipher to a usable host.
@@ -92,6 +97,7 @@ public:
 private:
     QString serverName() const;
     QUrl makeServerOrigin() const;
+    void noteFailedGet(const QString &path, const HttpResult &result, FailureCause cause, bool logIt);
 
     Logger &log_;
     const ProxyData &proxy_;
@@ -110,4 +116,5 @@ private:
     bool devMode_ = false;
     QUrl baseOrigin_;         // origin of a test or pre-production base that carried credentials
     Credentials baseCredentials_;
+    FailedRead lastFailedRead_;
 };

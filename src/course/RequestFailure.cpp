@@ -154,7 +154,8 @@ FailureCause classifyFailure(const TransferOutcome &o)
 {
     if (o.bodyTooLarge)
         return FailureCause::TooLarge;
-    if (o.proxyConnectCode == 407)
+    // 407 is the proxy's refusal of our account; some proxies (tinyproxy) say 401 instead.
+    if (o.proxyConnectCode == 407 || o.proxyConnectCode == 401)
         return FailureCause::ProxyRefused;
     // The proxy would not open the tunnel (it could not reach the server, or will not).
     if (o.proxyConnectCode != 0 && (o.proxyConnectCode < 200 || o.proxyConnectCode > 299))
@@ -190,4 +191,44 @@ QString failureDetail(const TransferOutcome &o)
         detail += QStringLiteral(", ligne d'état illisible");
     }
     return detail;
+}
+
+FailureCause classifyPageError(int netError)
+{
+    // The engine's certificate errors are -200 to -299, its name and connection errors
+    // -100 to -199 (net_error_list.h); the few that matter here by number.
+    switch (netError) {
+    case -7:   // TIMED_OUT
+    case -118: // CONNECTION_TIMED_OUT
+        return FailureCause::TimedOut;
+    case -102: // CONNECTION_REFUSED
+    case -111: // TUNNEL_CONNECTION_FAILED
+    case -130: // PROXY_CONNECTION_FAILED
+        return FailureCause::ConnectionRefused;
+    case -21:  // NETWORK_CHANGED
+    case -100: // CONNECTION_CLOSED
+    case -101: // CONNECTION_RESET
+    case -103: // CONNECTION_ABORTED
+    case -104: // CONNECTION_FAILED
+    case -105: // NAME_NOT_RESOLVED
+    case -106: // INTERNET_DISCONNECTED
+    case -108: // ADDRESS_INVALID
+    case -109: // ADDRESS_UNREACHABLE
+    case -137: // NAME_RESOLUTION_FAILED
+        return FailureCause::NoNetwork;
+    case -115: // PROXY_AUTH_REQUESTED
+    case -127: // PROXY_AUTH_UNSUPPORTED
+        return FailureCause::ProxyRefused;
+    case -107: // SSL_PROTOCOL_ERROR
+    case -113: // SSL_VERSION_OR_CIPHER_MISMATCH
+    case -117: // BAD_SSL_CLIENT_AUTH_CERT
+    case -123: // SSL_RENEGOTIATION_REQUESTED
+        return FailureCause::TlsHandshake;
+    case -200: // CERT_COMMON_NAME_INVALID
+        return FailureCause::CertificateWrongName;
+    case -201: // CERT_DATE_INVALID
+        return FailureCause::CertificateExpired;
+    default:
+        return netError <= -200 && netError >= -299 ? FailureCause::CertificateUntrusted : FailureCause::None;
+    }
 }

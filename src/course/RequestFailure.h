@@ -51,3 +51,8 @@ FailureCause classifyFailure(const TransferOutcome &outcome);
 // "content.example.org:443, code 7 : Failed to connect ..." or "…:443, HTTP 401 Unauthorized",
 // for the log.
 QString failureDetail(const TransferOutcome &outcome);
+
+// The cause of a page that the browser engine could not load, from its network
+// error code (negative, as the engine reports it); None when the failure is not
+// a network or certificate one (an aborted load, an HTTP status, ...).
+FailureCause classifyPageError(int netError);

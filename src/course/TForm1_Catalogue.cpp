@@ -1,6 +1,8 @@
 // The course catalogue on the "Paramètres" tab.
 #include "common/IniFile.h"
+#include "course/CatalogueProblem.h"
 #include "course/CatalogueReader.h"
+#include "course/ContentServer.h"
 #include "settings/UserPrefs.h"
 #include "shell/TForm1.h"
 
@@ -16,11 +18,16 @@ IniFile readCatalogue(TForm1 &form, const QString &base)
 void TForm1::LoadGlobalParametres2(const QString &base)
 {
     LogEvent(QStringLiteral("Charge la liste des formations"), base);
+    server().forgetFailedRead();
     const IniFile ini = readCatalogue(*this, base);
     ListeDesCours->clear();
     ListeDesCours->addItems(catalogue::catalogueEntries(ini, base, RootBase));
     CoursPath->setText(RelPath);
+    catalogueProblem_->clear();
+    catalogueProblem_->show(QStringLiteral("Le catalogue des cours n'a pas pu être lu"), server().lastFailedRead());
 }
+
+void TForm1::ReessayerClick() { LoadGlobalParametres2(CatalogueBase); }
 
 QString TForm1::GetCoursPath2(const QString &base, const QString &course)
 {

@@ -1,5 +1,7 @@
 // Loading a course: the timer that starts it, the load itself and the zoom
 // brought back to the course's own.
+#include "course/CatalogueProblem.h"
+#include "course/ContentServer.h"
 #include "common/TextRules.h"
 #include "course/LineFiles.h"
 #include "shell/Dialogs.h"
@@ -19,12 +21,18 @@ void TForm1::timerchargeAutoTimer()
     LogEvent(QString(), QStringLiteral("Browser initialisé pour cours ") + ActiveCours);
     if (ActiveCours.isEmpty())
         return;
+    server().forgetFailedRead();
     if (!ChargerUnCours(ActiveCours)) {
         dialogs().showMessage(QStringLiteral("Erreur de chargement du cours :") + ActiveCours);
         PageControl->setCurrentWidget(parametres);
+        // Why, where the learner now looks; an earlier explanation goes when every read worked.
+        catalogueProblem_->clear();
+        catalogueProblem_->show(QStringLiteral("Le cours %1 n'a pas pu être chargé").arg(ActiveCours),
+                                server().lastFailedRead());
         ActiveCours = PrevCours;
         return;
     }
+    catalogueProblem_->clear();
     showMaximized();
     if (TreeView1->isVisible())
         TreeView1->update(); // with the next paint: the slide's navigation goes first

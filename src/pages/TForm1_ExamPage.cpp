@@ -1,5 +1,6 @@
 // The exam browser: locked down (no context menu, only F5 reaches the page)
 // and a short error page of its own in place of a page that failed.
+#include "pages/PageLoadFailure.h"
 #include "shell/TChromium.h"
 #include "shell/TForm1.h"
 
@@ -47,16 +48,36 @@ void TForm1::BrowserExamPreKeyEvent(TChromium *, ICefBrowser *, const TCefKeyEve
 }
 
 void TForm1::BrowserExamLoadError(TChromium *Sender, ICefBrowser *browser, const ICefFrame *frame, int errorCode,
-                                  const QString &errorText, const QString &)
+                                  const QString &errorText, const QString &failedUrl)
 {
     if (errorCode == ErrAborted)
         return;
     const QString html = loadErrorPage(errorText, errorCode);
+    // A network or certificate failure also says why, in the learner's words.
+    const FailedRead failure = pageLoadFailure(errorCode, errorText, failedUrl);
+    QString shown = html;
+    if (failure.failed())
+        shown.insert(shown.lastIndexOf(QStringLiteral("</body>")), pageLoadFailureParagraph(failure));
     // A pop-up that failed shows the page itself; the exam page (and the answers
     // in it) stays as it is.
     if (browser && !Sender->IsSameBrowser(browser))
-        browser->LoadString(html);
+        browser->LoadString(shown);
     else
-        Sender->LoadString(html, frame);
-    postToMainThread(this, [this, html] { LogEvent(html, QString()); });
+        Sender->LoadString(shown, frame);
+    postToMainThread(this, [this, html, failure] {
+        LogEvent(html, QString());
+        if (failure.failed())
+            logFailedRead(log(), failure);
+    });
+}
+
+void TForm1::BrowserPageLoadError(TChromium *Sender, ICefBrowser *browser, const ICefFrame *frame, int errorCode,
+                                  const QString &errorText, const QString &failedUrl)
+{
+    // Only the browser's own page; other failures keep the engine's page.
+    const FailedRead failure = pageLoadFailure(errorCode, errorText, failedUrl);
+    if (!failure.failed() || (browser && !Sender->IsSameBrowser(browser)))
+        return;
+    Sender->LoadString(pageLoadFailureHtml(failure), frame);
+    postToMainThread(this, [this, failure] { logFailedRead(log(), failure); });
 }

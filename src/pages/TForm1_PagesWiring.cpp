@@ -19,6 +19,12 @@ void TForm1::connectPages()
                                         bool &shortcut, bool &result) {
         BrowserExamPreKeyEvent(s, b, e, m, shortcut, result);
     };
+    // The course and resources browsers: a network or certificate failure says why.
+    for (TChromium *browser : {BrowserCours, BrowserAutres})
+        browser->OnLoadError = [this](TChromium *s, ICefBrowser *b, const ICefFrame *f, int code,
+                                      const QString &text, const QString &url) {
+            BrowserPageLoadError(s, b, f, code, text, url);
+        };
     QM_BIND(Butcanceldownload, &QPushButton::clicked, ButcanceldownloadClick);
 }
 

@@ -1,9 +1,12 @@
 // The update check at start-up.
 #include "course/ContentServer.h"
+#include "course/FailedRead.h"
 #include "course/HttpClient.h"
 #include "settings/UpdateCheck.h"
 #include "shell/Dialogs.h"
 #include "shell/TForm1.h"
+
+#include <QUrl>
 
 bool TForm1::httpgettext(const QString &url, QStringList &lines)
 {
@@ -16,8 +19,11 @@ bool TForm1::httpgettext(const QString &url, QStringList &lines)
         updateClient_ = std::make_unique<HttpClient>(options);
     }
     const HttpResult r = updateClient_->get(url, ProxyData_);
-    if (!r.ok)
+    if (!r.ok) {
+        if (!url.isEmpty()) // no version list configured: nothing was asked
+            logFailedRead(logger_, {QUrl(url).toDisplayString(QUrl::RemoveUserInfo), r.cause, r.detail});
         return false;
+    }
     lines = ContentServer::bodyLines(r.body);
     return true;
 }

@@ -12,6 +12,8 @@
 #include "settings/StatusLine.h"
 #include "settings/UserPrefs.h"
 
+#include "course/CatalogueProblem.h"
+
 #include <QCloseEvent>
 #include <QTimer>
 
@@ -53,6 +55,8 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
 
     connectControls();
     setupAccessibility();
+    catalogueProblem_ = std::make_unique<CatalogueProblem>(CatalogueProbleme, CatalogueProblemeTexte, Reessayer,
+                                                           ListeDesCours);
     runFormCreate();
 }
 

@@ -24,6 +24,7 @@ class PreferenceStore;
 class UserPrefs;
 class SlidePaintHold;
 class StatusLine;
+class CatalogueProblem;
 
 // The program's version, shown in the window and compared by the update check.
 inline const QString ProgramVersion = QStringLiteral("4.5.0");
@@ -103,6 +104,9 @@ public:
     void ChargerCeCoursClick();
     void ListeDesCoursDblClick();
     void RetourClick();
+    // "Réessayer" under the catalogue's explanation: reads the catalogue again.
+    void ReessayerClick();
+    CatalogueProblem &catalogueProblem() { return *catalogueProblem_; }
 
     // ---- course settings, slide list, summary and links ----
     bool chargerini(const QString &course);
@@ -155,6 +159,10 @@ public:
     void BrowserExamBeforeContextMenu(TChromium *Sender, ICefBrowser *browser, const ICefFrame *frame,
                                       TCefMenuModel &model);
     void BrowserExamLoadError(TChromium *Sender, ICefBrowser *browser, const ICefFrame *frame, int errorCode,
+                              const QString &errorText, const QString &failedUrl);
+    // Course and resources browsers: their own page in place of one that failed for a
+    // network or certificate reason.
+    void BrowserPageLoadError(TChromium *Sender, ICefBrowser *browser, const ICefFrame *frame, int errorCode,
                               const QString &errorText, const QString &failedUrl);
     void BrowserExamPreKeyEvent(TChromium *Sender, ICefBrowser *browser, const TCefKeyEvent *event, TMsg *osEvent,
                                 bool &isKeyboardShortcut, bool &Result);
@@ -236,6 +244,7 @@ private:
     bool browsersAskedToClose_ = false;
     SlidePaintHold *slidePaintHold_ = nullptr;
     StatusLine *statusLine_ = nullptr; // every write of ActionEnCours goes through it
+    std::unique_ptr<CatalogueProblem> catalogueProblem_;
 };
 
 extern TForm1 *Form1;

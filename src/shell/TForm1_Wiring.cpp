@@ -11,6 +11,7 @@ void TForm1::connectSubsystems()
     // catalogue
     QM_BIND(ChargerCeCours, &QPushButton::clicked, ChargerCeCoursClick);
     QM_BIND(ListeDesCours, &QListWidget::itemDoubleClicked, ListeDesCoursDblClick);
+    QM_BIND(Reessayer, &QPushButton::clicked, ReessayerClick);
     // proxy page
     QM_BIND(SpeedButton2, &QToolButton::clicked, runproxyClick);
     QM_BIND(Bokproxy, &QPushButton::clicked, BokproxyClick);

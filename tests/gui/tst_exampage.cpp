@@ -1,5 +1,6 @@
 // The exam browser locked down (no context menu, only F5 reaches the page, its
 // own error page), its pop-ups, and the resources browser left ordinary.
+#include "EventLoopWait.h"
 #include "FixtureServer.h"
 #include "FormHarness.h"
 #include "QmTest.h"
@@ -273,7 +274,7 @@ private slots:
     {
         form->PageControl->setCurrentWidget(form->Autresliens);
         TChromium *b = form->BrowserAutres;
-        QVERIFY(!b->OnPreKeyEvent && !b->OnBeforeContextMenu && !b->OnLoadError);
+        QVERIFY(!b->OnPreKeyEvent && !b->OnBeforeContextMenu);
         b->LoadURL(server.url("/resources.html"));
         QVERIFY(FormHarness::waitForUrl(b, "/resources.html"));
         QTRY_COMPARE(FormHarness::evaluate(b, "document.readyState").toString(), QString("complete"));
@@ -285,12 +286,15 @@ private slots:
         QTest::mouseClick(b->PageWidget(), Qt::RightButton, {}, QPoint(200, 200));
         QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr);
         QApplication::activePopupWidget()->close();
-        // The engine's own error page, not the exam's.
+        // Not the exam's error page: a page that says why, in French.
         const int logged = errorLines();
         const QString refused = refusedUrl();
         b->LoadURL(refused);
-        QTRY_VERIFY_WITH_TIMEOUT(b->DocumentURL() == refused, 15000);
-        QTest::qWait(300);
+        QVERIFY(qmtest::waitUntil([b] {
+            return FormHarness::evaluate(b, "document.body ? document.body.innerText : ''").toString().contains(
+                "connexion refusée");
+        }));
+        QM_TRY_VERIFY(h->logText().contains("Échec de la lecture de " + refused + " : connexion refusée"));
         QCOMPARE(errorLines(), logged);
         QVERIFY(!FormHarness::evaluate(b, "document.documentElement.outerHTML").toString().contains("Failed to load URL"));
         form->PageControl->setCurrentWidget(form->exams);

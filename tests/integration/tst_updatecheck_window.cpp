@@ -78,20 +78,26 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("200 Fine") << 200 << "Fine";
-        QTest::newRow("404") << 404 << "Not Found";
+        QTest::addColumn<QString>("cause"); // named in the line after the read's own
+        QTest::newRow("200 Fine") << 200 << "Fine" << "réponse incorrecte";
+        QTest::newRow("404") << 404 << "Not Found" << "fichier introuvable (404)";
     }
     void failures_areSilent()
     {
         QFETCH(int, status);
         QFETCH(QString, reason);
+        QFETCH(QString, cause);
         serve("[quillmere]\nversion=9.9\nmandatory=true\n", status, reason);
         FormHarness h(settings());
         QVERIFY(h.dialogs.messages.isEmpty());
         QVERIFY(!h.form->Closing);
         const QStringList log = h.logEntries();
         QVERIFY(log.contains("Vérifie si mise à jour nécessaire"));
-        QVERIFY(log.contains(QString("Charge fichier %1 httpgettext url=%1").arg(server.url("/versions.txt"))));
+        const qsizetype read = log.indexOf(QString("Charge fichier %1 httpgettext url=%1").arg(server.url("/versions.txt")));
+        QVERIFY(read >= 0);
+        QVERIFY2(log.value(read + 1).startsWith(
+                     QString("Échec de la lecture de %1 : %2 (").arg(server.url("/versions.txt"), cause)),
+                 qPrintable(log.value(read + 1)));
         QVERIFY(std::none_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith("Version "); }));
     }
 

@@ -78,6 +78,8 @@ namespace qmfixture {
 QString caFile() { return certificateFile("ca.pem"); }
 QString serverCertFile() { return certificateFile("server.pem"); }
 QString serverKeyFile() { return certificateFile("server.key"); }
+QString expiredCertFile() { return certificateFile("expired.pem"); }
+QString expiredKeyFile() { return certificateFile("expired.key"); }
 QString certificateError() { return certificates().error; }
 } // namespace qmfixture
 
@@ -100,8 +102,9 @@ public:
             return fail(QStringLiteral("python3 not found in PATH"));
         QFile::remove(file(QStringLiteral("port")));
         args.prepend(QDir(fixturesDir()).filePath(script));
-        args << QStringLiteral("--port") << QStringLiteral("0") << QStringLiteral("--port-file")
-             << file(QStringLiteral("port")) << QStringLiteral("--stats-file") << file(QStringLiteral("stats.json"));
+        if (!args.contains(QStringLiteral("--port"))) // a chosen port, else the kernel's
+            args << QStringLiteral("--port") << QStringLiteral("0");
+        args << QStringLiteral("--port-file") << file(QStringLiteral("port")) << QStringLiteral("--stats-file") << file(QStringLiteral("stats.json"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!password.isNull()) {
             env.insert(QString::fromLatin1(kPasswordVariable), password);

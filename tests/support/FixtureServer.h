@@ -18,6 +18,10 @@ namespace qmfixture {
 QString caFile();
 QString serverCertFile();
 QString serverKeyFile();
+// The same names, by the same CA, expired in 2020: start a server with
+// {"--cert", expiredCertFile(), "--key", expiredKeyFile()} as extra arguments.
+QString expiredCertFile();
+QString expiredKeyFile();
 QString certificateError();
 } // namespace qmfixture
 
@@ -31,7 +35,7 @@ public:
     FixtureServer &operator=(const FixtureServer &) = delete;
 
     // rules: per-path rules (see content_server.py); extraArgs: e.g. "--plain",
-    // "--delay-ms", "20". Returns false with errorString() when the server
+    // "--delay-ms", "20", "--port", "8443" (else a free port). Returns false with errorString() when the server
     // did not come up within a few seconds.
     bool start(const QString &rootDir, const QString &user = QString(), const QString &password = QString(),
                const QJsonObject &rules = QJsonObject(), const QStringList &extraArgs = QStringList());

@@ -50,6 +50,10 @@ HttpResult answerFailed(int status, const QString &reason)
     r.status = status;
     r.reason = reason;
     r.error = QStringLiteral("status %1").arg(status);
+    // As the HTTP client names them.
+    r.cause = status == 404 ? FailureCause::NotFound : status == 0 ? FailureCause::ConnectionRefused : FailureCause::Malformed;
+    r.detail = status == 0 ? QStringLiteral("content.test.lan:8443, code 7")
+                           : QStringLiteral("content.test.lan:8443, HTTP %1 %2").arg(status).arg(reason);
     return r;
 }
 
@@ -317,14 +321,19 @@ private slots:
     void ReadRemoteTextFile_missing_data()
     {
         QTest::addColumn<HttpResult>("first");
-        QTest::newRow("Not Found in a line") << answerOk("<html>\n<h1>404 Not Found</h1>\n</html>\n");
-        QTest::newRow("404") << answerFailed(404, "Not Found");
-        QTest::newRow("200 with another reason") << answerFailed(200, "Fine");
-        QTest::newRow("no answer") << answerFailed(0, "");
+        QTest::addColumn<QString>("failureLine"); // after the two lines of the read; empty: none
+        QTest::newRow("Not Found in a line") << answerOk("<html>\n<h1>404 Not Found</h1>\n</html>\n") << "";
+        QTest::newRow("404") << answerFailed(404, "Not Found")
+                             << "Échec de la lecture de /x.txt : fichier introuvable (404) (content.test.lan:8443, HTTP 404 Not Found)";
+        QTest::newRow("200 with another reason") << answerFailed(200, "Fine")
+                                                 << "Échec de la lecture de /x.txt : réponse incorrecte (content.test.lan:8443, HTTP 200 Fine)";
+        QTest::newRow("no answer") << answerFailed(0, "")
+                                   << "Échec de la lecture de /x.txt : connexion refusée (content.test.lan:8443, code 7)";
     }
     void ReadRemoteTextFile_missing()
     {
         QFETCH(HttpResult, first);
+        QFETCH(QString, failureLine);
         Fixture f;
         f.server.makeurl({});
         f.answers << first;
@@ -333,7 +342,13 @@ private slots:
         QCOMPARE(lines, QStringList{"old"});
         QCOMPARE(f.calls.size(), 1);
         QVERIFY(f.messages.isEmpty());
-        QCOMPARE(f.logLines().mid(1), QStringList({"Lit fichier texte /x.txt", "Verifie si fichier existe /x.txt"}));
+        QStringList expected{"Lit fichier texte /x.txt", "Verifie si fichier existe /x.txt"};
+        if (!failureLine.isEmpty())
+            expected << failureLine;
+        QCOMPARE(f.logLines().mid(1), expected);
+        QCOMPARE(f.server.lastFailedRead().failed(), !failureLine.isEmpty());
+        if (!failureLine.isEmpty())
+            QCOMPARE(f.server.lastFailedRead().cause, first.cause);
     }
 
     // No deployment settings: a server path has no server to go to, so nothing
@@ -382,17 +397,23 @@ private slots:
         QCOMPARE(f.calls.size(), 2);
     }
 
-    void httpgettext2_silentLogsNothing()
+    // Silent: no line of its own, but a failure is still named.
+    void httpgettext2_silentLogsOnlyAFailure()
     {
         Fixture f;
         f.server.makeurl({});
         QStringList lines;
         f.answers << answerOk("a\n");
         QVERIFY(f.server.httpgettext2("/a.txt", lines, true));
+        QCOMPARE(f.logLines().mid(1), QStringList());
         f.answers << answerFailed(404, "Not Found");
         QVERIFY(!f.server.httpgettext2("/b.txt", lines, true));
         QCOMPARE(lines, QStringList{"a"});
-        QCOMPARE(f.logLines().mid(1), QStringList());
+        QCOMPARE(f.logLines().mid(1), QStringList{"Échec de la lecture de /b.txt : fichier introuvable (404) "
+                                                  "(content.test.lan:8443, HTTP 404 Not Found)"});
+        QCOMPARE(f.server.lastFailedRead().what, QStringLiteral("/b.txt"));
+        f.server.forgetFailedRead();
+        QVERIFY(!f.server.lastFailedRead().failed());
     }
 
     void httpgettext2_devMode_pathUnchangedNoCredentials()

@@ -58,6 +58,7 @@ private slots:
         QTest::newRow("bad CA file") << outcome(CURLE_SSL_CACERT_BADFILE) << C::CertificateUntrusted << "code 77";
         QTest::newRow("proxy 407") << outcome(CURLE_RECV_ERROR, 0, 0, 407) << C::ProxyRefused << "CONNECT 407";
         QTest::newRow("proxy 407 whatever the code") << outcome(CURLE_OK, 0, 0, 407) << C::ProxyRefused << "CONNECT 407";
+        QTest::newRow("proxy refusing with 401") << outcome(CURLE_RECV_ERROR, 0, 0, 401) << C::ProxyRefused << "CONNECT 401";
         QTest::newRow("proxy cannot reach the server") << outcome(CURLE_RECV_ERROR, 0, 0, 502) << C::ConnectionRefused << "CONNECT 502";
         QTest::newRow("connection lost") << outcome(CURLE_RECV_ERROR) << C::NoNetwork << "code 56";
         QTest::newRow("401") << outcome(CURLE_OK, 401) << C::AccountRefused << at + ", HTTP 401 Unauthorized";
@@ -97,6 +98,32 @@ private slots:
         QCOMPARE(classifyFailure(outcome), cause);
         const QString d = failureDetail(outcome);
         QVERIFY2(d.contains(detail), qPrintable(d));
+    }
+
+    void pageErrors_data()
+    {
+        QTest::addColumn<int>("netError");
+        QTest::addColumn<FailureCause>("cause");
+        using C = FailureCause;
+        QTest::newRow("aborted") << -3 << C::None;
+        QTest::newRow("too many retries") << -375 << C::None;
+        QTest::newRow("HTTP 404") << 404 << C::None;
+        QTest::newRow("name not resolved") << -105 << C::NoNetwork;
+        QTest::newRow("internet disconnected") << -106 << C::NoNetwork;
+        QTest::newRow("refused") << -102 << C::ConnectionRefused;
+        QTest::newRow("timed out") << -118 << C::TimedOut;
+        QTest::newRow("proxy authentication") << -115 << C::ProxyRefused;
+        QTest::newRow("TLS protocol") << -107 << C::TlsHandshake;
+        QTest::newRow("name in the certificate") << -200 << C::CertificateWrongName;
+        QTest::newRow("certificate dates") << -201 << C::CertificateExpired;
+        QTest::newRow("unknown authority") << -202 << C::CertificateUntrusted;
+        QTest::newRow("revoked") << -206 << C::CertificateUntrusted;
+    }
+    void pageErrors()
+    {
+        QFETCH(int, netError);
+        QFETCH(FailureCause, cause);
+        QCOMPARE(classifyPageError(netError), cause);
     }
 
     // Every cause has its own words for people, and something to do about it.

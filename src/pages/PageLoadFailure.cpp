@@ -1,0 +1,30 @@
+#include "pages/PageLoadFailure.h"
+
+#include <QUrl>
+
+FailedRead pageLoadFailure(int errorCode, const QString &errorText, const QString &failedUrl)
+{
+    FailedRead failure;
+    failure.cause = classifyPageError(errorCode);
+    if (!failure.failed())
+        return failure;
+    const QUrl url(failedUrl);
+    failure.what = url.toDisplayString(QUrl::RemoveUserInfo);
+    const int port = url.port(url.scheme() == QLatin1String("http") ? 80 : 443);
+    failure.detail = QStringLiteral("%1:%2, erreur %3 : %4").arg(url.host()).arg(port).arg(errorCode).arg(errorText);
+    return failure;
+}
+
+QString pageLoadFailureParagraph(const FailedRead &failure)
+{
+    return QStringLiteral("<p>%1 : %2.<br>%3.</p>")
+        .arg(QStringLiteral("La page n'a pas pu être chargée"), failureText(failure.cause).toHtmlEscaped(),
+             failureAdvice(failure.cause).toHtmlEscaped());
+}
+
+QString pageLoadFailureHtml(const FailedRead &failure)
+{
+    return QStringLiteral("<html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Page non chargée</title></head>"
+                          "<body bgcolor=\"white\">")
+           + pageLoadFailureParagraph(failure) + QStringLiteral("</body></html>");
+}

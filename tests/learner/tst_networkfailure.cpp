@@ -1,0 +1,149 @@
+// The content server out of reach, as a learner meets it: the real window on an
+// X server with a window manager, the explanation read off the screen (OCR of the
+// painted catalogue area), "Réessayer" clicked through the X server once the
+// cause is gone.
+#include "CourseFixture.h"
+#include "QmTest.h"
+#include "XInput.h"
+
+#include "course/RequestFailure.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+Q_DECLARE_METATYPE(FailureCause)
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// Letters without their accents, words separated by one space, lower case: what
+// OCR and the text have in common.
+QString folded(const QString &text)
+{
+    QString out;
+    for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
+        if (c.isLetterOrNumber())
+            out += c.toLower();
+        else if (c.category() != QChar::Mark_NonSpacing)
+            out += u' ';
+    }
+    return out.simplified();
+}
+
+} // namespace
+
+class TestNetworkFailure : public QObject {
+    Q_OBJECT
+    CourseFixture fixture;
+    XInput x;
+    QTemporaryDir shots;
+
+    static void settle(int ms = 700) { qmtest::pause(ms); }
+
+    // The text painted in a widget's place on the screen, as OCR reads it.
+    QString paintedText(QWidget *w, const QString &name)
+    {
+        const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+        const QString file = shots.filePath(name + QStringLiteral(".png"));
+        // Larger letters read better.
+        if (!shot.scaled(shot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file))
+            return QStringLiteral("(screenshot not saved)");
+        QProcess ocr;
+        ocr.start(QStringLiteral("tesseract"), {file, QStringLiteral("stdout"), QStringLiteral("-l"),
+                                                QStringLiteral("fra"), QStringLiteral("--psm"), QStringLiteral("6")});
+        if (!ocr.waitForFinished(60000))
+            return QStringLiteral("(tesseract did not finish)");
+        return QString::fromUtf8(ocr.readAllStandardOutput());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(x.isOpen(), "no X server: run through tests/learner/run.sh");
+        QVERIFY(QGuiApplication::platformName() == QLatin1String("xcb"));
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty(),
+                 "tesseract is missing (scripts/bootstrap installs it)");
+        QVERIFY(shots.isValid());
+        QVERIFY2(fixture.start(), qPrintable(fixture.error()));
+    }
+
+    void explainedOnScreen_thenRetried_data()
+    {
+        QTest::addColumn<QString>("serverPassword"); // empty: no server at first
+        QTest::addColumn<QByteArray>("prefs");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<FailureCause>("cause");
+        QTest::addColumn<bool>("trusted"); // the deployment trusts the server's authority
+        QTest::newRow("server down, the remembered course due")
+            << "" << QByteArray("[General]\nActiveCours=Images\nRelPath=\n[Images]\nNumRendu=1\n")
+            << "Le cours Images n'a pas pu être chargé" << FailureCause::ConnectionRefused << true;
+        QTest::newRow("account refused") << "another:Pw" << QByteArray() << "Le catalogue des cours n'a pas pu être lu"
+                                         << FailureCause::AccountRefused << true;
+        QTest::newRow("certificate not trusted") << fixture.password << QByteArray()
+                                                 << "Le catalogue des cours n'a pas pu être lu"
+                                                 << FailureCause::CertificateUntrusted << false;
+    }
+    void explainedOnScreen_thenRetried()
+    {
+        QFETCH(QString, serverPassword);
+        QFETCH(QByteArray, prefs);
+        QFETCH(QString, heading);
+        QFETCH(FailureCause, cause);
+        QFETCH(bool, trusted);
+
+        const quint16 port = freePort();
+        const QStringList onPort{QStringLiteral("--port"), QString::number(port)};
+        FixtureServer server;
+        if (!serverPassword.isEmpty() && !server.start(fixture.rootPath(), fixture.user, serverPassword, {}, onPort))
+            QFAIL(qPrintable(server.errorString()));
+        const DeploymentSettings settings =
+            FormHarness::contentSettings(port, trusted ? FixtureServer::caFile() : QString(), fixture.user, fixture.password);
+        auto h = fixture.openForm(prefs, &settings);
+        QVERIFY(h);
+        TForm1 *form = h->form;
+        if (!prefs.isEmpty()) // the load is tried, and fails with the three messages of old
+            QM_TRY_COMPARE(h->dialogs.messages.size(), 3);
+        QM_TRY_VERIFY(x.activeWindow() == form->winId());
+        QCOMPARE(form->PageControl->currentWidget(), form->parametres);
+        settle(1500);
+
+        const QString expected = heading + " : " + failureText(cause) + ". " + failureAdvice(cause) + ". Réessayer";
+        const QString painted = paintedText(form->CatalogueProbleme, QTest::currentDataTag());
+        QVERIFY2(folded(painted) == folded(expected), qPrintable("read: " + painted + "\nexpected: " + expected));
+        QVERIFY(!painted.contains(fixture.password));
+        QVERIFY(!h->logText().contains(fixture.password));
+        const QString line = "Échec de la lecture de /parametres.txt : " + failureText(cause) + " (";
+        QVERIFY2(h->logText().contains(line), qPrintable(h->logText()));
+
+        if (!trusted) {
+            // Nothing a retry mends here: the same words stay on the screen.
+            x.click(form->Reessayer->mapToGlobal(form->Reessayer->rect().center()));
+            QM_TRY_VERIFY(h->logText().count("Échec de la lecture de /parametres.txt") == 2);
+            settle();
+            const QString again = paintedText(form->CatalogueProbleme, QTest::currentDataTag() + QStringLiteral("-again"));
+            QVERIFY2(folded(again) == folded(expected), qPrintable("read: " + again + "\nexpected: " + expected));
+            return;
+        }
+        // The cause goes: the server up, with the account the deployment has.
+        if (!server.start(fixture.rootPath(), fixture.user, fixture.password, {}, onPort))
+            QFAIL(qPrintable(server.errorString()));
+        x.click(form->Reessayer->mapToGlobal(form->Reessayer->rect().center()));
+        QM_TRY_VERIFY(!form->CatalogueProbleme->isVisible());
+        settle();
+        const QString list = paintedText(form->ListeDesCours, QTest::currentDataTag() + QStringLiteral("-list"));
+        QVERIFY2(folded(list).startsWith(QStringLiteral("images pages liens")), qPrintable("read: " + list));
+        QCOMPARE(h->dialogs.messages.size(), prefs.isEmpty() ? 0 : 3); // no message of its own
+    }
+};
+
+QM_TEST_MAIN(TestNetworkFailure)
+#include "tst_networkfailure.moc"
