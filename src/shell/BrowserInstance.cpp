@@ -163,6 +163,7 @@ BrowserInstance::BrowserInstance(TChromium *owner, TCEFWindowParent *host, QWebE
     : QObject(owner), owner_(owner), id_(nextBrowserId++), popup_(popup), popupWindow_(popupWindow)
 {
     view_ = new BrowserView(this, host);
+    view_->setAccessibleName(host->accessibleName()); // the page is read out under its host's name
     page_ = new BrowserPage(profile, view_); // owned by the view, so it goes before the profile
     view_->setPage(page_);
     host->layout()->addWidget(view_);
@@ -273,6 +274,7 @@ void BrowserInstance::attachToPageWidget()
         return;
     QWidget *fp = view_->focusProxy();
     if (fp && fp != pageWidget_) {
+        fp->setAccessibleName(view_->accessibleName()); // the page's focus is announced on it
         fp->installEventFilter(this);
         pageWidget_ = fp;
     }

@@ -24,6 +24,7 @@ class PreferenceStore;
 class UserPrefs;
 class SlidePaintHold;
 class LoadingStatus;
+class WindowKeys;
 
 // The program's version, shown in the window and compared by the update check.
 inline const QString ProgramVersion = QStringLiteral("4.5.0");
@@ -185,6 +186,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab and Shift+Tab follow the reading order (WindowKeys).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void connectControls();
@@ -197,6 +200,7 @@ private:
     // by the destructor: the browsers outlive the window's own destructor.
     void disconnectBrowsers();
     void setupAccessibility();
+    WindowKeys *windowKeys_ = nullptr;
     void installBrowserHandlers();
     // Each subsystem's controls and browser events, wired in one place.
     void connectSubsystems();
