@@ -327,28 +327,44 @@ def phase_reader():
     report(find(exam, "heading", text="Questionnaire") is not None
            or find(exam, "heading", "Questionnaire : premiers secours") is not None,
            "the exam page's heading is on the bus")
-    # Tab goes through the page's fields, then out of the page.
-    page = focus_on("Page d'examen")
-    if not report(page is not None, "F6 brings the focus to the exam page"):
+    check_page_keys("Page d'examen", "radio button « Alerter »", "push button « Corriger »")
+    press("ctrl+Tab")  # on to "Ressources"
+    check_page_keys("Page de ressources", "link « Fiche réflexe", "link « Utiliser un défibrillateur »")
+
+
+def check_page_keys(page, first, last):
+    """Tab goes through the page's links and fields (first to last), then out
+    of the page; Shift+Tab comes back to the last; Tab round the window comes
+    back to the first."""
+    if not report(focus_on(page) is not None, "F6 brings the focus to « %s »" % page):
         return
     inside = []
     out = None
     for _ in range(12):
         got = press("Tab")
-        if got is not None and host_of(got) == "Page d'examen":
+        if got is not None and host_of(got) == page:
             inside.append(describe(got))
             continue
         out = got
         break
-    report(inside[:1] == ["radio button « Alerter »"] and inside[-1:] == ["push button « Corriger »"],
-           "Tab goes through the exam page's fields: " + " → ".join(inside))
+    report(inside[:1] and inside[0].startswith(first) and inside[-1:] == [last],
+           "Tab goes through the links and fields of « %s »: %s" % (page, " → ".join(inside)))
     report(out is not None and host_of(out) is None,
-           "after the page's last field Tab leaves the page, to %s" % describe(out))
+           "after the last one Tab leaves « %s », to %s" % (page, describe(out)))
     # Back in at the page's last field (the bus also hears of the document as the page takes the focus).
     press("shift+Tab")
     back = [describe(e) for e in focus_events]
-    report("push button « Corriger »" in back,
-           "Shift+Tab comes back into the page, to its last field: " + ", ".join(back))
+    report(last in back, "Shift+Tab comes back into « %s », to its last field: %s" % (page, ", ".join(back)))
+    # Out again, and Tab round the window back into the page.
+    press("Tab")
+    events = []
+    for _ in range(15):
+        got = press("Tab")
+        if got is not None and host_of(got) == page:
+            events = [describe(e) for e in focus_events]
+            break
+    report(any(e.startswith(first) for e in events),
+           "Tab round the window comes back into « %s », to its first field: %s" % (page, ", ".join(events)))
 
 
 if PHASE == "plain":
