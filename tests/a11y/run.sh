@@ -56,7 +56,7 @@ wait_for 20 bus_up || abort "the accessibility bus starts"
 
 viewer="$build/quillmere"
 cipher="$build/tools/quillmere-cipher"
-[ -x "$viewer" ] && [ -x "$cipher" ] || abort "$viewer and $cipher are built"
+{ [ -x "$viewer" ] && [ -x "$cipher" ]; } || abort "$viewer and $cipher are built"
 e2e_serve_content
 
 set_screen_reader() {
