@@ -78,8 +78,9 @@ def press(keys):
     focus_events.clear()
     subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True)
     got = wait_until(lambda: len(focus_events) > 0, 5.0)
-    # Several changes may follow one key (a host passing the focus on): the last counts.
-    pump(0.5)
+    # Several changes may follow one key (a host passing the focus on): the
+    # last counts. A reading time, so that none of them is taken for the next key's.
+    pump(0.8)
     return focus_events[-1] if got else None
 
 
