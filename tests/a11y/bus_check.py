@@ -258,8 +258,9 @@ def tab_switches():
 
 
 def slides_fetched():
+    """The slides the server handed out: pictures (diapoN.jpg) or pages (pageN.html)."""
     with open(REQUESTS_LOG, encoding="utf-8", errors="replace") as f:
-        return sorted(set(re.findall(r"diapo(\d+)\.jpg 200", f.read())))
+        return sorted(set(re.findall(r"/((?:diapo|page)\d+\.(?:jpg|html)) 200", f.read())))
 
 
 def web_children(host):
@@ -317,7 +318,9 @@ def phase_reader():
     if heading is None or para is None:
         for node in walk(host):
             print("  bus: %s %r" % (describe(node), text_of(node)[:50]))
+    before = slides_fetched()
     check_tab_round(win, "Diapositive du cours")
+    report(slides_fetched() == before, "no key moved a slide (slides fetched: %s)" % slides_fetched())
 
     press("ctrl+Tab")  # on to "Examens"
     exam = find(win, "filler", "Page d'examen")
