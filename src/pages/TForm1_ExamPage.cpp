@@ -12,6 +12,7 @@ namespace {
 
 constexpr int ErrAborted = -3;
 constexpr int VkF5 = 116;
+constexpr int VkTab = 9;
 
 QString loadErrorPage(const QString &errorText, int errorCode)
 {
@@ -44,7 +45,11 @@ void TForm1::BrowserExamPreKeyEvent(TChromium *, ICefBrowser *, const TCefKeyEve
                                     bool &Result)
 {
     // Presses, releases and characters alike, in the exam page and its pop-ups.
-    Result = !event || event->windows_key_code != VkF5;
+    // Tab and Shift+Tab type nothing: they move through the page's fields, then
+    // out of the page (Ctrl+Tab never gets here: it switches tabs).
+    const bool focusKey = event && event->windows_key_code == VkTab
+                          && !(event->modifiers & (EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN));
+    Result = !event || (event->windows_key_code != VkF5 && !focusKey);
 }
 
 void TForm1::BrowserExamLoadError(TChromium *Sender, ICefBrowser *browser, const ICefFrame *frame, int errorCode,

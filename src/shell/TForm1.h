@@ -25,6 +25,7 @@ class UserPrefs;
 class SlidePaintHold;
 class StatusLine;
 class CatalogueProblem;
+class WindowKeys;
 
 // The program's version, shown in the window and compared by the update check.
 inline const QString ProgramVersion = QStringLiteral("4.5.0");
@@ -193,6 +194,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab and Shift+Tab follow the reading order (WindowKeys).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void connectControls();
@@ -205,6 +208,7 @@ private:
     // by the destructor: the browsers outlive the window's own destructor.
     void disconnectBrowsers();
     void setupAccessibility();
+    WindowKeys *windowKeys_ = nullptr;
     void installBrowserHandlers();
     // Each subsystem's controls and browser events, wired in one place.
     void connectSubsystems();

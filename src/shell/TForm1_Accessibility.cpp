@@ -4,6 +4,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/TCEFWindowParent.h"
 #include "shell/TForm1.h"
+#include "shell/WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -112,14 +113,17 @@ void TForm1::setupAccessibility() {
         area->horizontalScrollBar()->setAccessibleName(QStringLiteral("Défilement horizontal") + of);
     }
 
-    // The controls that only a mouse could reach.
-    for (QWidget *w : {static_cast<QWidget *>(ScrollBar1), static_cast<QWidget *>(SpeedButton2),
-                       static_cast<QWidget *>(butsearch), static_cast<QWidget *>(Image2)})
+    // The controls that only a mouse could reach. Clicked, they take the focus
+    // too, as on Windows, so that leaving the number box by a click applies the
+    // typed number.
+    for (QWidget *w : {static_cast<QWidget *>(PageControl->tabBar()), static_cast<QWidget *>(ScrollBar1),
+                       static_cast<QWidget *>(SpeedButton2), static_cast<QWidget *>(butsearch),
+                       static_cast<QWidget *>(Image2)})
         w->setFocusPolicy(Qt::StrongFocus);
 
     // Top to bottom, left to right: the row over the tabs, each tab's controls,
     // then the bottom strip.
-    QWidget *const order[] = {PageControl->tabBar(),
+    const std::vector<QWidget *> order = {PageControl->tabBar(),
                               ButtonGlossaire,
                               Buttonsyllabus,
                               editsearch,
@@ -146,11 +150,23 @@ void TForm1::setupAccessibility() {
                               bleft,
                               right,
                               Butcanceldownload};
-    for (size_t i = 1; i < std::size(order); ++i)
+    for (size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    windowKeys_ = new WindowKeys(this, PageControl, order);
+    // F6 goes round the page (the slide), the chapter tree and the tab bar.
+    windowKeys_->setPanes(Cours, {CEFWindowParent3, TreeView1});
+    windowKeys_->setPanes(exams, {CEFWindowParent1});
+    windowKeys_->setPanes(Autresliens, {CEFWindowParent2});
+    // Only the navigation keys reach the slide; Tab moves past it.
+    windowKeys_->keepTabOutOf(CEFWindowParent3);
 
     auto *activation = new KeyboardActivation(this, Image2, [this] { guarded([this] { Image2Click(); }); });
     for (QAbstractButton *button : findChildren<QAbstractButton *>())
         button->installEventFilter(activation);
     Image2->installEventFilter(activation);
+}
+
+bool TForm1::focusNextPrevChild(bool next)
+{
+    return (windowKeys_ && windowKeys_->moveFocus(next)) || QWidget::focusNextPrevChild(next);
 }

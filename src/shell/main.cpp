@@ -2,6 +2,7 @@
 #include "common/DeploymentSettings.h"
 #include "common/ProxyData.h"
 #include "shell/AppIdentity.h"
+#include "shell/AssistiveTechnology.h"
 #include "shell/CommandLineHelp.h"
 #include "shell/DeleteDirContents.h"
 #include "shell/EarlierFiles.h"
@@ -62,6 +63,7 @@ int main(int argc, char **argv)
     // Unit initialisation: the application object and the proxy settings.
     TCefApplication::prepareProcessEnvironment();
     QmApplication app(argc, argv);
+    enableWebAccessibilityForAssistiveTechnology();
     setApplicationIdentity();
     QApplication::setQuitOnLastWindowClosed(false);
     ProxyData proxy;

@@ -38,11 +38,6 @@ void TForm1::connectViewer()
         if (PageControl->currentWidget() == Cours)
             QMetaObject::invokeMethod(this, [this] { focusCourseBrowser(*this); }, Qt::QueuedConnection);
     });
-    // Clicked controls take the focus, as they do on Windows, so that leaving
-    // the number box by a click applies the typed number.
-    ScrollBar1->setFocusPolicy(Qt::ClickFocus);
-    PageControl->tabBar()->setFocusPolicy(Qt::ClickFocus);
-
     EnterNumDiapo->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EnterNumDiapo));
     connect(EnterNumDiapo, &QLineEdit::returnPressed, this, [this] {

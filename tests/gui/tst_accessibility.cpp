@@ -170,54 +170,52 @@ private slots:
                  qPrintable(iface->text(QAccessible::Description)));
     }
 
-    void tabOrder_followsTheLayout() {
+    // The tab bar's keys switch tabs from anywhere in the window, the pages
+    // included, round the visible tabs only (the proxy tab is hidden).
+    void tabKeys_switchTabs_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("focus"); // the control that has the focus
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("expected");
+        const int ctrl = int(Qt::ControlModifier);
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Tab from the slide") << "Cours" << "slide" << int(Qt::Key_Tab) << ctrl << "exams";
+        QTest::newRow("Ctrl+PageDown from the tree") << "Cours" << "TreeView1" << int(Qt::Key_PageDown) << ctrl
+                                                     << "exams";
+        QTest::newRow("Ctrl+Shift+Tab from the slide, round to the last")
+            << "Cours" << "slide" << int(Qt::Key_Backtab) << ctrlShift << "parametres";
+        QTest::newRow("Ctrl+PageUp from the number box, round to the last")
+            << "Cours" << "EnterNumDiapo" << int(Qt::Key_PageUp) << ctrl << "parametres";
+        QTest::newRow("Ctrl+Tab from the exam page") << "exams" << "slide" << int(Qt::Key_Tab) << ctrl
+                                                     << "Autresliens";
+        QTest::newRow("Ctrl+Tab from the last tab, round to the first, past the hidden one")
+            << "parametres" << "ListeDesCours" << int(Qt::Key_Tab) << ctrl << "Cours";
+        QTest::newRow("Ctrl+Shift+Tab from the resources page")
+            << "Autresliens" << "slide" << int(Qt::Key_Backtab) << ctrlShift << "exams";
+    }
+    void tabKeys_switchTabs() {
+        QFETCH(QString, from);
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, expected);
         FormHarness h;
         TForm1 *f = h.form;
-        QVERIFY(h.showAndWaitForBrowsers()); // a browser's host has nothing to focus before
-        const QStringList expected{"qt_tabwidget_tabbar",
-                                   "ButtonGlossaire",
-                                   "Buttonsyllabus",
-                                   "editsearch",
-                                   "butsearch",
-                                   "CEFWindowParent3",
-                                   "EnterNumDiapo",
-                                   "ScrollBar1",
-                                   "TreeView1",
-                                   "CEFWindowParent1",
-                                   "CEFWindowParent2",
-                                   "ListeDesCours",
-                                   "ChargerCeCours",
-                                   "SpeedButton2",
-                                   "Image2",
-                                   "ProxyServerEdt",
-                                   "ProxyPortEdt",
-                                   "ProxyUsernameEdt1",
-                                   "ProxyPasswordEdt1",
-                                   "Bokproxy",
-                                   "BcancelP",
-                                   "flog",
-                                   "ZOOMOUT",
-                                   "ZOOMIN",
-                                   "bleft",
-                                   "right",
-                                   "Butcanceldownload"};
-        QStringList chain;
-        QWidget *w = f->PageControl->tabBar();
-        for (int i = 0; i < 2000 && chain.size() < expected.size(); ++i, w = w->nextInFocusChain())
-            if (expected.contains(w->objectName()) && !chain.contains(w->objectName()))
-                chain << w->objectName();
-        QCOMPARE(chain, expected);
-        // A browser's host passes the focus to the browser inside it.
-        auto takesTab = [](QWidget *w) {
-            if (w->focusPolicy() & Qt::TabFocus || w->findChild<QWebEngineView *>())
-                return true; // the engine hands the focus to the page inside the view
-            for (QWidget *child : w->findChildren<QWidget *>())
-                if (child->focusPolicy() & Qt::TabFocus)
-                    return true;
-            return false;
-        };
-        for (const QString &name : expected.mid(1))
-            QVERIFY2(takesTab(widgetNamed(f, name)), qPrintable(name + " is not reached by Tab"));
+        QVERIFY(h.showAndWaitForBrowsers());
+        for (QWidget *tab : {f->Cours, f->exams, f->Autresliens})
+            f->PageControl->setTabVisible(f->PageControl->indexOf(tab), true);
+        f->PageControl->setCurrentWidget(widgetNamed(f, from));
+        // "slide": the page of the browser on that tab.
+        QWidget *target = widgetNamed(f, focus == "slide" ? from : focus);
+        if (focus == "slide") {
+            auto *view = target->findChild<QWebEngineView *>();
+            QVERIFY(view);
+            QTRY_VERIFY(view->focusProxy());
+            target = view->focusProxy();
+        }
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(f->PageControl->currentWidget()->objectName(), expected);
     }
 
     // Each button, focused, answers Space and Enter as a click does.

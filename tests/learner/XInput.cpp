@@ -1,6 +1,7 @@
 #include "XInput.h"
 
 #include <QList>
+#include <QTest>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -22,9 +23,13 @@ void XInput::sync()
 void XInput::key(const char *keysymName, bool down)
 {
     const KeySym sym = XStringToKeysym(keysymName);
-    const KeyCode code = XKeysymToKeycode(display_, sym);
-    if (code == 0)
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+    if (code == 0) {
+        // A misspelt name would press nothing and let the row pass for the wrong reason.
+        QTest::qFail(qPrintable(QStringLiteral("no key on this keyboard is named \"%1\"").arg(keysymName)),
+                     __FILE__, __LINE__);
         return;
+    }
     XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
     sync();
 }

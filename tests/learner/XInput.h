@@ -19,6 +19,7 @@ public:
     bool isOpen() const { return display_ != nullptr; }
 
     // Keys by X keysym name ("Right", "space", "Return", "plus", "Control_L").
+    // A name that the keyboard has no key for fails the running test.
     void keyDown(const char *keysymName);
     void keyUp(const char *keysymName);
     // Press and release, with the modifiers ("Control_L", ...) held around it.

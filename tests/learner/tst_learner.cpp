@@ -15,10 +15,41 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
+
+// Counts the events that a widget (or, on the application, any widget) is sent.
+class EventTally : public QObject {
+public:
+    EventTally(QObject *watched, std::function<bool(QObject *, QEvent *)> counts)
+        : watched_(watched), counts_(std::move(counts))
+    {
+        watched_->installEventFilter(this);
+    }
+    ~EventTally() override
+    {
+        if (watched_)
+            watched_->removeEventFilter(this);
+    }
+    int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (counts_(o, e))
+            ++count_;
+        return false;
+    }
+
+private:
+    QPointer<QObject> watched_;
+    std::function<bool(QObject *, QEvent *)> counts_;
+    int count_ = 0;
+};
 
 class TestLearner : public QObject {
     Q_OBJECT
@@ -217,9 +248,18 @@ private slots:
         QVERIFY(showSlide(start));
         focusSlide();
         QCOMPARE(slide(), start);
+        // Each press the window receives, repeats included, once (a press is
+        // seen again by each parent it goes up to).
+        QSet<quint64> presses;
+        EventTally tally(qApp, [&](QObject *o, QEvent *e) {
+            if (e->type() == QEvent::KeyPress && o->isWidgetType() && static_cast<QWidget *>(o)->window() == form)
+                presses.insert(static_cast<QKeyEvent *>(e)->timestamp());
+            return false;
+        });
         x.keyDown(key.toLatin1().constData());
         settle(1500); // several auto-repeats at the server's rate
         x.keyUp(key.toLatin1().constData());
+        QVERIFY2(presses.size() >= 3, qPrintable(QStringLiteral("%1 presses reached the window").arg(presses.size())));
         QM_TRY_COMPARE(slide(), expected);
         settle(1000);
         QCOMPARE(slide(), expected);
@@ -354,6 +394,7 @@ private slots:
         settle(300);
         QCOMPARE(slide(), 4);
         const double zoom = form->BrowserCours->ZoomPct();
+        bool zoomedOut = false;
         if (target == "scroll bar") {
             QScrollBar *bar = form->ScrollBar1;
             clickWidget(bar, QPoint(bar->width() / 2, bar->height() - 5));
@@ -364,8 +405,11 @@ private slots:
             clickTab(form->exams);
         } else if (target == "zoom") {
             clickWidget(form->ZOOMOUT);
+            zoomedOut = qmtest::waitUntil([&] { return form->BrowserCours->ZoomPct() < zoom; }, 10000);
             clickWidget(form->ZOOMIN);
         }
+        if (target == "zoom")
+            QVERIFY2(zoomedOut, "the click on the zoom button zoomed out");
         QM_TRY_COMPARE(slide(), expected);
         settle();
         QCOMPARE(slide(), expected);
@@ -429,6 +473,7 @@ private slots:
         QLineEdit other;
         other.setWindowTitle(QStringLiteral("Notes"));
         other.setText(QStringLiteral("REPONSE-COPIEE"));
+        other.setDragEnabled(true); // a real source: its selected text can be dragged out
         other.resize(400, 40);
         other.move(1100, 850);
         other.show();
@@ -439,6 +484,12 @@ private slots:
 
         const QPoint field = fieldOnScreen();
         QVERIFY(field.x() >= 0);
+        // Seen before the page's own filters: the drag did come over the page
+        // (the page widget or the view around it, whichever takes drops).
+        EventTally dragged(qApp, [pageWidget](QObject *o, QEvent *e) {
+            return e->type() == QEvent::DragEnter && o->isWidgetType()
+                   && (o == pageWidget || static_cast<QWidget *>(o)->isAncestorOf(pageWidget));
+        });
         if (how == "middle click") {
             x.click(field, 1); // the field has the focus
             settle();
@@ -458,6 +509,8 @@ private slots:
             settle(100 + 60 * int(path.size()) + 800);
         }
         settle(1500);
+        if (how == "drop")
+            QVERIFY2(dragged.count() > 0, "the dragged text came over the page");
         QCOMPARE(fieldValue(), QString());
         if (popupWindow) {
             for (QWidget *w : browser->popupWindows())
@@ -644,22 +697,27 @@ private slots:
         QM_TRY_COMPARE(x.windowName(form->winId()), QStringLiteral("Quill Mere - ") + course);
     }
 
-    // On a page slide the engine's own zoom is the one reported and saved.
+    // On a page slide the engine's own zoom is the one reported and saved, changed
+    // by what zooms the slide and left as it was by what must not.
     void engineZoomReported_data()
     {
         QTest::addColumn<QString>("input");
-        QTest::newRow("Ctrl and wheel up") << "ctrl wheel 4";
-        QTest::newRow("Ctrl and wheel down") << "ctrl wheel 5";
-        QTest::newRow("Ctrl and plus") << "ctrl plus";
-        QTest::newRow("zoom button +") << "button";
+        QTest::addColumn<int>("direction"); // +1 larger, -1 smaller, 0 as it was
+        QTest::newRow("Ctrl and wheel up") << "ctrl wheel 4" << +1;
+        QTest::newRow("Ctrl and wheel down") << "ctrl wheel 5" << -1;
+        // Only the navigation keys reach the slide: Ctrl and plus never zooms it.
+        QTest::newRow("Ctrl and plus") << "ctrl plus" << 0;
+        QTest::newRow("zoom button +") << "button" << +1;
     }
 
     void engineZoomReported()
     {
         QFETCH(QString, input);
+        QFETCH(int, direction);
         QCOMPARE(form->ActiveCours, QStringLiteral("Pages"));
         QM_TRY_VERIFY(!form->BrowserCours->DocumentURL().isEmpty() && form->BrowserCours->PageWidget());
         const auto *view = qobject_cast<QWebEngineView *>(form->BrowserCours->View());
+        const int before = qRound(view->page()->zoomFactor() * 100);
         QWidget *host = form->CEFWindowParent3;
         if (input.startsWith(QLatin1String("ctrl wheel"))) {
             const int button = input.right(1).toInt();
@@ -676,6 +734,8 @@ private slots:
         }
         settle(1500);
         const int engine = qRound(view->page()->zoomFactor() * 100);
+        QVERIFY2(direction > 0 ? engine > before : direction < 0 ? engine < before : engine == before,
+                 qPrintable(QStringLiteral("the page's zoom went from %1 to %2 %").arg(before).arg(engine)));
         QM_TRY_COMPARE(qRound(form->ZoomActuel.load()), engine);
         form->SaveUserPrefs();
         QCOMPARE(savedValue(QStringLiteral("Pages"), QStringLiteral("ZoomPct")).toDouble(), double(engine));

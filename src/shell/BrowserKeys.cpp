@@ -1,0 +1,165 @@
+// The keys of a browser's page: what the pre-key and after-page handlers are
+// given (Windows key codes and messages), and X11's key auto-repeat, which
+// comes as release and press pairs where Windows repeats the press alone.
+#include "shell/BrowserInstance.h"
+
+#include "shell/TChromium.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace {
+int windowsVirtualKey(const QKeyEvent *e)
+{
+    const int k = e->key();
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+        return k;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return 0x70 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt: return 0x12;
+    case Qt::Key_Pause: return 0x13;
+    case Qt::Key_CapsLock: return 0x14;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Print: return 0x2C;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Meta: return 0x5B;
+    case Qt::Key_Menu: return 0x5D;
+    case Qt::Key_NumLock: return 0x90;
+    case Qt::Key_ScrollLock: return 0x91;
+    case Qt::Key_Semicolon: return 0xBA;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return 0xBB;
+    case Qt::Key_Comma: return 0xBC;
+    case Qt::Key_Minus: return 0xBD;
+    case Qt::Key_Period: return 0xBE;
+    case Qt::Key_Slash: return 0xBF;
+    case Qt::Key_QuoteLeft: return 0xC0;
+    case Qt::Key_BracketLeft: return 0xDB;
+    case Qt::Key_Backslash: return 0xDC;
+    case Qt::Key_BracketRight: return 0xDD;
+    case Qt::Key_Apostrophe: return 0xDE;
+    default: return 0;
+    }
+}
+
+quint32 modifiersOf(Qt::KeyboardModifiers m)
+{
+    quint32 flags = EVENTFLAG_NONE;
+    if (m & Qt::ShiftModifier)
+        flags |= EVENTFLAG_SHIFT_DOWN;
+    if (m & Qt::ControlModifier)
+        flags |= EVENTFLAG_CONTROL_DOWN;
+    if (m & Qt::AltModifier)
+        flags |= EVENTFLAG_ALT_DOWN;
+    return flags;
+}
+} // namespace
+
+TCefKeyEvent BrowserInstance::keyEventFrom(const QKeyEvent *e, bool press)
+{
+    TCefKeyEvent k;
+    k.kind = press ? KEYEVENT_RAWKEYDOWN : KEYEVENT_KEYUP;
+    k.modifiers = modifiersOf(e->modifiers());
+    k.windows_key_code = windowsVirtualKey(e);
+    k.native_key_code = int(e->nativeScanCode());
+    k.is_system_key = e->modifiers() & Qt::AltModifier;
+    k.character = e->text().isEmpty() ? 0 : e->text().at(0).unicode();
+    return k;
+}
+
+TMsg BrowserInstance::osMessageFrom(const QKeyEvent *e, bool press)
+{
+    TMsg m;
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    m.message = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    m.wParam = quintptr(windowsVirtualKey(e));
+    m.lParam = press ? (e->isAutoRepeat() ? qintptr(0x40000001) : 1) : qintptr(0xC0000001);
+    return m;
+}
+
+bool BrowserInstance::filterKey(QKeyEvent *e, bool press)
+{
+    if (!owner_->OnPreKeyEvent)
+        return false;
+    if (!press && isRepeatedRelease(e))
+        return false; // no key-up on Windows: see afterPageKey
+    TCefKeyEvent k = keyEventFrom(e, press);
+    TMsg msg = osMessageFrom(e, press);
+    bool shortcut = false, handled = false;
+    owner_->OnPreKeyEvent(owner_, this, &k, &msg, shortcut, handled);
+    if (handled || !press || e->text().isEmpty())
+        return handled;
+    // A key that types a character also goes through as a character event.
+    k.kind = KEYEVENT_CHAR;
+    owner_->OnPreKeyEvent(owner_, this, &k, &msg, shortcut, handled);
+    return handled;
+}
+
+void BrowserInstance::noteKeyForRepeats(const QKeyEvent *e)
+{
+    // An auto-repeat's release and press carry the same key and time stamp;
+    // Qt does not always mark them as repeats. Events made by the program
+    // itself carry no time stamp and are never repeats.
+    if (e->timestamp() == 0)
+        return;
+    const RepeatKey key{e->key(), e->timestamp()};
+    if (e->type() == QEvent::KeyRelease) {
+        lastRelease_ = key;
+        return;
+    }
+    if (key == lastRelease_) {
+        repeatedReleases_.append(key);
+        if (repeatedReleases_.size() > 32)
+            repeatedReleases_.removeFirst();
+    }
+    lastRelease_ = RepeatKey();
+}
+
+bool BrowserInstance::isRepeatedRelease(const QKeyEvent *e) const
+{
+    return e->isAutoRepeat() || repeatedReleases_.contains(RepeatKey{e->key(), e->timestamp()});
+}
+
+void BrowserInstance::afterPageKey(QKeyEvent *e)
+{
+    if (!owner_->OnKeyEvent)
+        return;
+    const bool press = e->type() == QEvent::KeyPress;
+    const TCefKeyEvent k = keyEventFrom(e, press);
+    TMsg msg = osMessageFrom(e, press);
+    if (press) {
+        bool handled = false;
+        owner_->OnKeyEvent(owner_, this, &k, &msg, handled);
+        return;
+    }
+    // X11 repeats a held key as release and press pairs; Windows repeats only
+    // the key-down, so a repeated release is no key-up. The page hands the
+    // release back before the repeat's press may have been seen: decide once
+    // the events already queued have been handled.
+    const RepeatKey release{e->key(), e->timestamp()};
+    const bool flagged = e->isAutoRepeat();
+    QTimer::singleShot(0, this, [this, k, msg, release, flagged]() mutable {
+        if (flagged || repeatedReleases_.contains(release) || !owner_->OnKeyEvent)
+            return;
+        bool handled = false;
+        owner_->OnKeyEvent(owner_, this, &k, &msg, handled);
+    });
+}
