@@ -3,18 +3,15 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
 
 namespace {
 constexpr int kGap = 6;
 }
 
-CatalogueProblem::CatalogueProblem(QFrame *panel, QLabel *text, QPushButton *retry, QListWidget *list)
+CatalogueProblem::CatalogueProblem(QFrame *panel, QLabel *text, QListWidget *list)
     : panel_(panel), text_(text), list_(list), listGeometry_(list->geometry())
 {
-    panel_->hide();
-    // Right after the list in the Tab order: the explanation belongs to it.
-    QWidget::setTabOrder(list_, retry);
+    panel_->hide(); // "Réessayer" follows the list in the window's reading order
 }
 
 void CatalogueProblem::show(const QString &heading, const FailedRead &failure)

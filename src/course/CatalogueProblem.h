@@ -10,11 +10,10 @@
 class QFrame;
 class QLabel;
 class QListWidget;
-class QPushButton;
 
 class CatalogueProblem {
 public:
-    CatalogueProblem(QFrame *panel, QLabel *text, QPushButton *retry, QListWidget *list);
+    CatalogueProblem(QFrame *panel, QLabel *text, QListWidget *list);
 
     // Shows heading, the cause and the advice; does nothing when nothing failed.
     void show(const QString &heading, const FailedRead &failure);

@@ -55,7 +55,7 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
 
     connectControls();
     setupAccessibility();
-    catalogueProblem_ = std::make_unique<CatalogueProblem>(CatalogueProbleme, CatalogueProblemeTexte, Reessayer,
+    catalogueProblem_ = std::make_unique<CatalogueProblem>(CatalogueProbleme, CatalogueProblemeTexte,
                                                            ListeDesCours);
     runFormCreate();
 }

@@ -135,6 +135,7 @@ void TForm1::setupAccessibility() {
                               CEFWindowParent1,
                               CEFWindowParent2,
                               ListeDesCours,
+                              Reessayer,
                               ChargerCeCours,
                               SpeedButton2,
                               Image2,
