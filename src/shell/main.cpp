@@ -4,6 +4,7 @@
 #include "shell/AppIdentity.h"
 #include "shell/DeleteDirContents.h"
 #include "shell/ErrorReport.h"
+#include "shell/RenderPath.h"
 #include "shell/TCefApplication.h"
 #include "shell/TChromium.h"
 #include "shell/TForm1.h"
@@ -66,6 +67,8 @@ int main(int argc, char **argv)
     // After the settings, so that a relative QUILLMERE_CONFIG still names the file it named.
     QStringList args = QApplication::arguments().mid(1);
     workingfolder::enter(args);
+    // Before the first web view exists.
+    const renderpath::Choice renderPath = renderpath::applyAtStart(settings.RenderPath);
     SetupGlobalCEFApp();
     if (GlobalCEFApp->StartMainProcess()) {
         TForm1 form(settings, proxy, args);
@@ -73,6 +76,7 @@ int main(int argc, char **argv)
         QObject::connect(&form, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
         reportReadinessWhenAsked(form);
         reportCourseLoadsWhenAsked(form);
+        form.LogEvent(QString(), renderpath::logText(renderPath)); // the status line stays as it is
         if (form.Closing) {
             form.close(); // a mandatory update ends the program before the window shows
         } else {
