@@ -269,9 +269,23 @@ def process_tree(pid):
     return tree
 
 
-def tree_pss_mib(pid):
+def process_kind(pid):
+    """The program's name, with the engine helper's --type when it has one."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            argv = f.read().decode("utf-8", "replace").split("\0")
+    except OSError:
+        return "?"
+    kind = os.path.basename(argv[0])
+    for a in argv:
+        if a.startswith("--type="):
+            kind += " " + a[7:]
+    return kind
+
+
+def tree_pss_mib(pid, what=""):
     """Proportional set size of a whole process tree, in MiB (None when unreadable)."""
-    total, read = 0, 0
+    total, read, parts = 0, 0, []
     for p in process_tree(pid):
         try:
             with open("/proc/%d/smaps_rollup" % p) as f:
@@ -279,9 +293,11 @@ def tree_pss_mib(pid):
                     if line.startswith("Pss:"):
                         total += int(line.split()[1])
                         read += 1
+                        parts.append("%s %.1f" % (process_kind(p), int(line.split()[1]) / 1024))
                         break
         except OSError:
             pass
+    say("%s PSS by process (MiB): %s" % (what, ", ".join(parts)))
     return total / 1024 if read else None
 
 
@@ -331,7 +347,7 @@ def main():
     ap.add_argument("--first", type=int, default=3)
     ap.add_argument("--idle-seconds", type=float, default=10)
     ap.add_argument("--kinds", default=os.environ.get("QM_LEARNER_KINDS", "Images,Pages"), help="the courses whose keys are measured")
-    ap.add_argument("--perf", metavar="PREFIX", default=os.environ.get("QM_LEARNER_PERF"), help="perf record the viewer's process during the key presses")
+    ap.add_argument("--perf", metavar="PREFIX", default=os.environ.get("QM_LEARNER_PERF"), help="perf record the viewer's main process during its first start-up (PREFIX-start.data) and the key presses (PREFIX-KIND.data)")
     args = ap.parse_args()
     sides = [side for side in SIDES if side != "viewer_gpu" or args.config_gpu]
 
@@ -410,10 +426,18 @@ def main():
             for side in sides:
                 watch.start()
                 p = start(side, kind)
+                perf = None
+                if args.perf and i == 0 and side == "viewer":
+                    perf = subprocess.Popen(["perf", "record", "-q", "-F", "499", "-g", "-p", str(p.proc.pid),
+                                             "-o", "%s-start.data" % args.perf],
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 got = first_slide(p, side, kind, args.delay_ms if side.startswith("viewer") else 0, True)
                 if got is not None:
                     results["start_request_" + side].append(got[0])
                     results["start_pixels_" + side].append(got[1])
+                if perf:
+                    perf.send_signal(signal.SIGINT)
+                    perf.wait(timeout=60)
                 p.stop()
                 time.sleep(0.5)
 
@@ -480,7 +504,7 @@ def main():
             for side, p in programs.items():
                 used = (tree_cpu_seconds(p.proc.pid) - before[side]) * 1000 / args.idle_seconds
                 idle_cpu.setdefault(side, []).append(used)
-                pss = tree_pss_mib(p.proc.pid)
+                pss = tree_pss_mib(p.proc.pid, side)
                 say("%s %s: idle %.1f ms/s, PSS %s MiB" % (side, kind, used, pss and round(pss, 1)))
                 if pss is None:
                     errors.append("%s: no memory figure" % side)
