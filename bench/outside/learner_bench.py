@@ -187,9 +187,17 @@ class Screen:
         return wait_for(find, timeout)
 
     def focus_course_view(self, window, x, y):
-        """Activates the window and gives the course view the keyboard focus with a middle click."""
-        self.xdotool("windowactivate", "--sync", window)
+        """Activates the window and gives the course view the keyboard focus with a middle click.
+        False when the window did not come on top (its pixels would not be the ones watched)."""
+        for _ in range(3):
+            self.xdotool("windowactivate", "--sync", window)
+            if self.xdotool("getactivewindow") == window:
+                break
+            time.sleep(0.2)
+        else:
+            return False
         self.xdotool("mousemove", "--window", window, str(x), str(y), "click", "2")
+        return True
 
     def key(self, name):
         """One key press and release; returns the press's time."""
@@ -324,8 +332,8 @@ def median(xs):
 SIDES = ("viewer", "viewer_gpu", "baseline_software", "baseline_gpu")
 # A rectangle inside the course view of every program, maximised at 1600x1000
 # (x, y, width, height on the screen): it holds part of a picture slide and a
-# page slide's heading.
-WATCHED = (40, 110, 560, 420)
+# page slide's whole heading.
+WATCHED = (40, 90, 560, 420)
 
 
 def main():
@@ -385,6 +393,8 @@ def main():
         side_env = dict(env, QT_QUICK_BACKEND="software") if side == "baseline_software" else env
         return Program([args.baseline, "--learner", args.origin + COURSES[kind].replace("%d", "%1"),
                         "--first", str(args.first), "--min", "1", "--max", str(args.slides),
+                        # the server's root, where the viewer's exam and resources browsers go for these courses
+                        "--others", args.origin + "/",
                         "--user", args.user, "--password", args.password, "--ca", args.ca],
                        side_env, folder, "baseline-loaded")
 
@@ -468,7 +478,9 @@ def main():
                     forward = True
                 for side, p in programs.items():
                     # The course view fills the window's left part below the tab row.
-                    screen.focus_course_view(p.window, 100, 150)
+                    if not screen.focus_course_view(p.window, 100, 150):
+                        errors.append("%s: its window could not be brought on top" % side)
+                        continue
                     time.sleep(0.6)  # the activation's paint is over
                     target = slide[side] + (1 if forward else -1)
                     path = COURSES[kind] % target
