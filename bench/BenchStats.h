@@ -2,6 +2,7 @@
 // Small statistics over measured durations.
 #include <QList>
 #include <algorithm>
+#include <limits>
 
 struct Sample {
     QList<double> values;
@@ -20,7 +21,8 @@ struct Sample {
     double p95() const { return percentile(0.95); }
 };
 
+// NaN when either figure is missing: the run then fails, it never shows a ratio of 0.
 inline double ratio(double viewer, double baseline)
 {
-    return baseline > 0 ? viewer / baseline : 0;
+    return viewer > 0 && baseline > 0 ? viewer / baseline : std::numeric_limits<double>::quiet_NaN();
 }

@@ -9,7 +9,9 @@
 //       a maximised window with three views whose first loads slide N at once
 //       (TEMPLATE with %1 for the number); the key-ups the page leaves move one
 //       slide (Right, Down, Space, Enter on; Left, Up, Backspace back); prints
-//       "baseline-loaded OK URL" on standard error at each finished load
+//       "baseline-loaded OK URL" on standard error at each finished load.
+//       With --others URL, the two other views load URL once the first slide
+//       has loaded (the viewer's exam and resources browsers load their pages too)
 #include "PeakMemory.h"
 
 #include <QApplication>
@@ -115,14 +117,28 @@ int main(int argc, char **argv)
         auto *course = new QWebEngineView(profile, host);
         layout->addWidget(course);
         window.addTab(host, QStringLiteral("Cours"));
-        for (const char *title : {"Examens", "Ressources"})
-            window.addTab(new QWebEngineView(profile, &window), QString::fromLatin1(title));
+        QList<QWebEngineView *> others;
+        for (const char *title : {"Examens", "Ressources"}) {
+            others << new QWebEngineView(profile, &window);
+            window.addTab(others.last(), QString::fromLatin1(title));
+        }
         auto *page = new QWebEnginePage(profile, course);
         course->setPage(page);
         trustAndAnswer(page, user, password);
-        QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool ok) {
+        const QString othersUrl = value(QStringLiteral("--others"));
+        QObject::connect(page, &QWebEnginePage::loadFinished, page, [page, others, othersUrl, profile, user, password](bool ok) {
             fprintf(stderr, "baseline-loaded %d %s\n", ok ? 1 : 0, qPrintable(page->url().toString()));
             fflush(stderr);
+            static bool othersLoaded = false;
+            if (othersLoaded || othersUrl.isEmpty())
+                return;
+            othersLoaded = true; // after the first slide, which the engine shows first at its best
+            for (QWebEngineView *view : others) {
+                auto *otherPage = new QWebEnginePage(profile, view);
+                view->setPage(otherPage);
+                trustAndAnswer(otherPage, user, password);
+                otherPage->load(QUrl(othersUrl));
+            }
         });
         host->move = [&](int delta) {
             const int next = qBound(minSlide, slide + delta, maxSlide);

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -37,6 +38,7 @@ struct Options {
     int memoryMoves = 100;
     int learnerMoves = 20;
     int learnerStartups = 4;
+    int idleSeconds = 10;
 };
 
 // The course loading delay given to the real program in the outside run,
@@ -89,7 +91,8 @@ long childPeakKb(const QString &program, const QStringList &args, const QProcess
     return 0;
 }
 
-QString writeDeployment(const QString &dir, quint16 port, const QString &caFile, int loadDelayMs = -1)
+QString writeDeployment(const QString &dir, quint16 port, const QString &caFile, int loadDelayMs = -1,
+                        const QString &renderPath = QString())
 {
     QByteArray key(16, '\0');
     for (int i = 0; i < 16; ++i)
@@ -105,6 +108,8 @@ QString writeDeployment(const QString &dir, quint16 port, const QString &caFile,
                 .toUtf8());
     if (loadDelayMs >= 0)
         f.write(QStringLiteral("[Timing]\nCourseLoadDelayMs=%1\n").arg(loadDelayMs).toUtf8());
+    if (!renderPath.isEmpty())
+        f.write(QStringLiteral("[Display]\nRenderPath=%1\n").arg(renderPath).toUtf8());
     return path;
 }
 
@@ -117,7 +122,7 @@ void row(const char *metric, double viewer, double baseline, const char *unit)
 // peak memory ("VmHWM <kB>") and the addresses shown, one a line, into a file.
 // The outside run: its own content server (arrival times on the monotonic
 // clock), the real program and the baseline program under the driver.
-QJsonObject learnerRun(const QString &contentDir, int slides, int moves, int startups, QString &error)
+QJsonObject learnerRun(const QString &contentDir, int slides, int moves, int startups, int idleSeconds, QString &error)
 {
     QTemporaryDir dir;
     const QString times = dir.filePath(QStringLiteral("arrivals.txt"));
@@ -127,18 +132,24 @@ QJsonObject learnerRun(const QString &contentDir, int slides, int moves, int sta
         return {};
     }
     const QString config = writeDeployment(dir.path(), server.port(), server.caFile(), kLearnerLoadDelayMs);
+    QDir().mkpath(dir.filePath(QStringLiteral("gpu")));
+    const QString configGpu = writeDeployment(dir.filePath(QStringLiteral("gpu")), server.port(), server.caFile(),
+                                              kLearnerLoadDelayMs, QStringLiteral("gpu"));
     QProcess driver;
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     driver.start(QStringLiteral("/usr/bin/python3"), // the system's, which has python3-xlib
                  {QStringLiteral(QM_SOURCE_DIR "/bench/outside/learner_bench.py"), QStringLiteral("--viewer"),
                   buildDir() + QStringLiteral("/quillmere"), QStringLiteral("--baseline"),
-                  buildDir() + QStringLiteral("/bench/quillmere-bench-baseline"), QStringLiteral("--config"), config,
+                  buildDir() + QStringLiteral("/bench/quillmere-bench-baseline"), QStringLiteral("--watcher"),
+                  buildDir() + QStringLiteral("/bench/quillmere-pixel-watch"), QStringLiteral("--config"), config,
+                  QStringLiteral("--config-gpu"), configGpu,
                   QStringLiteral("--delay-ms"), QString::number(kLearnerLoadDelayMs), QStringLiteral("--times"), times,
                   QStringLiteral("--origin"), server.baseUrl(QStringLiteral("content.localhost")),
                   QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword, QStringLiteral("--ca"),
                   server.caFile(), QStringLiteral("--slides"), QString::number(slides), QStringLiteral("--moves"),
-                  QString::number(moves), QStringLiteral("--startups"), QString::number(startups)});
-    driver.waitForFinished(600000);
+                  QString::number(moves), QStringLiteral("--startups"), QString::number(startups),
+                  QStringLiteral("--idle-seconds"), QString::number(idleSeconds)});
+    driver.waitForFinished(1800000);
     const QList<QByteArray> lines = driver.readAllStandardOutput().trimmed().split('\n');
     const QJsonObject result = QJsonDocument::fromJson(lines.value(lines.size() - 1)).object();
     if (result.isEmpty())
@@ -146,6 +157,103 @@ QJsonObject learnerRun(const QString &contentDir, int slides, int moves, int sta
     for (const QJsonValue &e : result.value(QStringLiteral("errors")).toArray())
         error += e.toString() + u'\n';
     return result;
+}
+
+// The outside run's figures: the viewer against the engine's best on this
+// machine, the faster of the bare window's two render paths for each figure.
+void reportOutside(const QJsonObject &r, QJsonObject &json)
+{
+    QStringList sides;
+    for (const QJsonValue &v : r.value(QStringLiteral("sides")).toArray())
+        sides << v.toString();
+    auto ms = [&r](const QString &key) { return r.value(key).toDouble(); };
+    auto best = [&](const QString &prefix, const QString &suffix) {
+        const double a = ms(prefix + QStringLiteral("baseline_software") + suffix);
+        const double b = ms(prefix + QStringLiteral("baseline_gpu") + suffix);
+        return a > 0 && b > 0 ? qMin(a, b) : 0.0; // an empty baseline leaves the ratio uncomputable
+    };
+    struct Line {
+        const char *label, *prefix, *suffix, *json, *unit;
+    };
+    const Line lines[] = {
+        {"key to pixels, pictures", "key_pixels_Images_", "_ms", "key_to_pixels_pictures", "ms (median, settled frame)"},
+        {"key to pixels, pages", "key_pixels_Pages_", "_ms", "key_to_pixels_pages", "ms (median, settled frame)"},
+        {"key to first changed pixels, pict.", "key_pixels_first_Images_", "_ms", "key_to_first_pixels_pictures", "ms (diagnostic)"},
+        {"key to first changed pixels, pages", "key_pixels_first_Pages_", "_ms", "key_to_first_pixels_pages", "ms (diagnostic)"},
+        {"key to request, pictures", "key_request_Images_", "_ms", "key_to_request_pictures", "ms (median)"},
+        {"key to request, pages", "key_request_Pages_", "_ms", "key_to_request_pages", "ms (median)"},
+        {"key to load finished, pictures", "key_shown_Images_", "_ms", "key_to_shown_pictures", "ms (diagnostic)"},
+        {"key to load finished, pages", "key_shown_Pages_", "_ms", "key_to_shown_pages", "ms (diagnostic)"},
+        {"start to first slide on screen", "start_pixels_", "_ms", "start_to_pixels", "ms (median, delay subtracted)"},
+        {"start to first slide's request", "start_request_", "_ms", "start_to_first_slide", "ms (median, delay subtracted)"},
+        {"memory, whole process tree (PSS)", "memory_tree_", "_mib", "memory_tree", "MiB (after the moves)"},
+    };
+    QJsonObject bySide;
+    for (const Line &l : lines) {
+        const QString prefix = QLatin1String(l.prefix), suffix = QLatin1String(l.suffix);
+        const double v = ms(prefix + QStringLiteral("viewer") + suffix);
+        const double b = best(prefix, suffix);
+        row(l.label, v, b, l.unit);
+        const QString unit = suffix == QLatin1String("_mib") ? QStringLiteral("_mib") : QStringLiteral("_ms");
+        json[QLatin1String(l.json) + unit] = v;
+        json[QLatin1String(l.json) + QStringLiteral("_baseline") + unit] = b;
+        QJsonObject perSide;
+        for (const QString &side : sides)
+            perSide[side] = r.value(prefix + side + suffix);
+        bySide[QLatin1String(l.json) + unit] = perSide;
+    }
+    // The worse of pictures and pages; NaN when either is missing.
+    auto worst = [&](const char *pictures, const char *pages) {
+        const double a = ratio(ms(QLatin1String(pictures) + QStringLiteral("viewer_ms")), best(QLatin1String(pictures), QStringLiteral("_ms")));
+        const double b = ratio(ms(QLatin1String(pages) + QStringLiteral("viewer_ms")), best(QLatin1String(pages), QStringLiteral("_ms")));
+        return std::isnan(a) || std::isnan(b) ? std::numeric_limits<double>::quiet_NaN() : qMax(a, b);
+    };
+    json["key_to_pixels_ratio"] = worst("key_pixels_Images_", "key_pixels_Pages_");
+    json["key_to_request_ratio"] = worst("key_request_Images_", "key_request_Pages_");
+    json["key_to_shown_ratio"] = worst("key_shown_Images_", "key_shown_Pages_");
+    json["start_to_pixels_ratio"] = ratio(ms("start_pixels_viewer_ms"), best(QStringLiteral("start_pixels_"), QStringLiteral("_ms")));
+    json["start_to_first_slide_ratio"] = ratio(ms("start_request_viewer_ms"), best(QStringLiteral("start_request_"), QStringLiteral("_ms")));
+    json["memory_tree_ratio"] = ratio(ms("memory_tree_viewer_mib"), best(QStringLiteral("memory_tree_"), QStringLiteral("_mib")));
+    // Idle CPU: an idle program may well use nothing, so no ratio; the target is the baseline's plus 10 ms/s.
+    const double idleViewer = ms("idle_cpu_viewer_ms_per_s");
+    const double idleBase = qMin(ms("idle_cpu_baseline_software_ms_per_s"), ms("idle_cpu_baseline_gpu_ms_per_s"));
+    fprintf(stderr, "%-34s %12.1f %12.1f %8s  %s\n", "idle CPU, whole process tree", idleViewer, idleBase, "",
+            "ms per s over the idle time");
+    json["idle_cpu_ms_per_s"] = idleViewer;
+    json["idle_cpu_baseline_ms_per_s"] = idleBase;
+    QJsonObject idle;
+    for (const QString &side : sides)
+        idle[side] = r.value(QStringLiteral("idle_cpu_%1_ms_per_s").arg(side));
+    bySide["idle_cpu_ms_per_s"] = idle;
+    json["by_render_path"] = bySide;
+
+    // The same figures side by side, each program on each render path.
+    fprintf(stderr, "-- by render path (viewer: the path it chose by itself; viewer_gpu: forced by its setting):\n");
+    fprintf(stderr, "%-34s", "metric");
+    for (const QString &side : sides)
+        fprintf(stderr, " %17s", qPrintable(side));
+    fprintf(stderr, "\n");
+    for (auto it = bySide.constBegin(); it != bySide.constEnd(); ++it) {
+        fprintf(stderr, "%-34s", qPrintable(it.key()));
+        for (const QString &side : sides)
+            fprintf(stderr, " %17.1f", it.value().toObject().value(side).toDouble());
+        fprintf(stderr, "\n");
+    }
+}
+
+// Prints the JSON; any ratio that could not be computed, or any failure met,
+// fails the run with its message.
+int finish(const QJsonObject &json, QStringList failures)
+{
+    for (auto it = json.constBegin(); it != json.constEnd(); ++it)
+        if (it.key().endsWith(QLatin1String("_ratio")) && !std::isfinite(it.value().toDouble(std::nan(""))))
+            failures << QStringLiteral("%1 cannot be computed (a figure or its baseline is missing)").arg(it.key());
+    printf("%s\n", QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
+    fflush(stdout);
+    for (const QString &f : failures)
+        fprintf(stderr, "FAILED: %s\n", qPrintable(f));
+    qmtest::shutdown();
+    return failures.isEmpty() ? 0 : 1;
 }
 
 int memoryChild(const QStringList &args)
@@ -209,6 +317,8 @@ int main(int argc, char **argv)
         o.learnerMoves = 8;
         o.learnerStartups = 2;
     }
+    if (args.contains(QStringLiteral("--idle-seconds")))
+        o.idleSeconds = qMax(1, args.value(args.indexOf(QStringLiteral("--idle-seconds")) + 1).toInt());
     const bool learnerOnly = args.contains(QStringLiteral("--learner-only"));
 
     QTemporaryDir content;
@@ -225,47 +335,17 @@ int main(int argc, char **argv)
 
     fprintf(stderr, "%-34s %12s %12s %8s\n", "metric", "viewer", "baseline", "ratio");
     QJsonObject json;
+    QStringList failures;
 
     // As the learner meets it: the real program on an X server, real keys.
-    double keyRequestRatio = 0, keyShownRatio = 0, startRatio = 0;
     {
         QString error;
-        const QJsonObject r = learnerRun(content.path(), o.slides, o.learnerMoves, o.learnerStartups, error);
+        const QJsonObject r = learnerRun(content.path(), o.slides, o.learnerMoves, o.learnerStartups, o.idleSeconds, error);
         if (!error.isEmpty())
-            fprintf(stderr, "outside run: %s\n", qPrintable(error));
-        auto ms = [&r](const QString &key) { return r.value(key + QStringLiteral("_ms")).toDouble(); };
-        struct Line {
-            const char *label, *key, *json;
-        };
-        const Line lines[] = {
-            {"key to request, pictures", "key_request_Images", "key_to_request_pictures"},
-            {"key to request, pages", "key_request_Pages", "key_to_request_pages"},
-            {"key to shown, pictures", "key_shown_Images", "key_to_shown_pictures"},
-            {"key to shown, pages", "key_shown_Pages", "key_to_shown_pages"},
-        };
-        for (const Line &l : lines) {
-            const double v = ms(QLatin1String(l.key) + QStringLiteral("_viewer"));
-            const double b = ms(QLatin1String(l.key) + QStringLiteral("_baseline"));
-            row(l.label, v, b, "ms (median, X key press)");
-            json[QLatin1String(l.json) + QStringLiteral("_ms")] = v;
-            json[QLatin1String(l.json) + QStringLiteral("_baseline_ms")] = b;
-        }
-        keyRequestRatio = qMax(ratio(ms("key_request_Images_viewer"), ms("key_request_Images_baseline")),
-                               ratio(ms("key_request_Pages_viewer"), ms("key_request_Pages_baseline")));
-        keyShownRatio = qMax(ratio(ms("key_shown_Images_viewer"), ms("key_shown_Images_baseline")),
-                             ratio(ms("key_shown_Pages_viewer"), ms("key_shown_Pages_baseline")));
-        row("start to first slide", ms("start_viewer"), ms("start_baseline"), "ms (median, delay subtracted)");
-        startRatio = ratio(ms("start_viewer"), ms("start_baseline"));
-        json["start_to_first_slide_ms"] = ms("start_viewer");
-        json["start_to_first_slide_baseline_ms"] = ms("start_baseline");
-        json["key_to_request_ratio"] = keyRequestRatio;
-        json["key_to_shown_ratio"] = keyShownRatio;
-        json["start_to_first_slide_ratio"] = startRatio;
-        if (learnerOnly) {
-            printf("%s\n", QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
-            qmtest::shutdown();
-            return error.isEmpty() ? 0 : 1;
-        }
+            failures << QStringLiteral("outside run: ") + error.trimmed();
+        reportOutside(r, json);
+        if (learnerOnly)
+            return finish(json, failures);
         fprintf(stderr, "%-34s\n", "-- diagnostics, inside the program (offscreen):");
     }
 
@@ -363,7 +443,5 @@ int main(int argc, char **argv)
     json["memory_ratio"] = memoryRatio;
     json["course_load_ms_20ms_rtt"] = slowLoadMs;
     json["quick"] = o.quick;
-    printf("%s\n", QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
-    qmtest::shutdown();
-    return 0;
+    return finish(json, failures);
 }

@@ -4,23 +4,37 @@
 Runs its own X server (Xvfb, 1600x1000) with openbox. The real `quillmere`
 executable and the baseline program (`quillmere-bench-baseline --learner`)
 run there on the xcb platform, maximised, side by side in one run, turn and
-turn about so that the machine's drift cancels out. Keys are real X key
-presses and releases through XTest.
+turn about so that the machine's drift cancels out. The baseline runs twice,
+once on each render path (Qt Quick's software scene graph, and the default
+OpenGL one): the faster of the two is the engine's best on this machine.
+Keys are real X key presses and releases through XTest.
 
 Measured, each from outside the programs:
-  start to first slide  process start until the remembered slide's request
+  start to request      process start until the remembered slide's request
                         reaches the content server (the viewer's course
                         loading delay subtracted)
+  start to pixels       process start until the frame in which a rectangle
+                        inside the course view shows the remembered slide and
+                        stays (the delay subtracted)
   key to request        XTest key press until the next slide's request
                         reaches the content server
+  key to pixels         XTest key press until the frame in which the
+                        rectangle shows the new slide and stays; the first
+                        changed frame is noted too
   key to shown          XTest key press until the program reports that the
-                        engine finished loading the slide (an opt-in line on
-                        standard error, read as it arrives)
+                        engine finished loading the slide (a diagnostic)
+  memory                proportional set size of each program's whole
+                        process tree (the engine's helpers included)
+  idle CPU              CPU time of each whole process tree over 10 s with a
+                        slide shown and nothing happening
 
-The content server writes each request's arrival on CLOCK_MONOTONIC
-(--request-times); this driver reads the same clock.
+The rectangle is read through X shared memory about every millisecond
+(quillmere-pixel-watch). The content server writes each request's arrival on
+CLOCK_MONOTONIC (--request-times); this driver and the watcher read the same
+clock.
 
-Prints one JSON object (medians and samples in ms) on standard output.
+Prints one JSON object (medians and samples in ms) on standard output; a
+missing sample is an error, and the exit status is then 1.
 """
 import argparse
 import json
@@ -173,9 +187,17 @@ class Screen:
         return wait_for(find, timeout)
 
     def focus_course_view(self, window, x, y):
-        """Activates the window and gives the course view the keyboard focus with a middle click."""
-        self.xdotool("windowactivate", "--sync", window)
+        """Activates the window and gives the course view the keyboard focus with a middle click.
+        False when the window did not come on top (its pixels would not be the ones watched)."""
+        for _ in range(3):
+            self.xdotool("windowactivate", "--sync", window)
+            if self.xdotool("getactivewindow") == window:
+                break
+            time.sleep(0.2)
+        else:
+            return False
         self.xdotool("mousemove", "--window", window, str(x), str(y), "click", "2")
+        return True
 
     def key(self, name):
         """One key press and release; returns the press's time."""
@@ -199,28 +221,128 @@ class Screen:
                 p.wait()
 
 
-def cpu_seconds(pid):
-    """CPU time of every thread of a process so far."""
-    total = 0
-    for task in os.listdir("/proc/%d/task" % pid):
+class PixelWatch:
+    """The pixel watcher on one rectangle of the screen."""
+
+    def __init__(self, program, screen_name, rect):
+        self.proc = subprocess.Popen([program] + [str(v) for v in rect], env=dict(os.environ, DISPLAY=screen_name),
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+
+    def _ask(self, command, last):
+        self.proc.stdin.write(command + "\n")
+        self.proc.stdin.flush()
+        lines = []
+        while True:
+            line = self.proc.stdout.readline()
+            if not line:
+                raise RuntimeError("the pixel watcher stopped")
+            lines.append(line.split())
+            if lines[-1][0] == last:
+                return lines
+
+    def start(self):
+        """Takes the rectangle as it is now; returns when the watch runs."""
+        self._ask("start", "ready")
+
+    def end(self):
+        """The changes seen since start: a list of (time, hash)."""
+        return [(float(p[1]), p[2]) for p in self._ask("end", "done") if p[0] == "change"]
+
+    def close(self):
         try:
-            with open("/proc/%d/task/%s/stat" % (pid, task)) as f:
+            self.proc.stdin.write("quit\n")
+            self.proc.stdin.close()
+            self.proc.wait(timeout=10)
+        except (OSError, subprocess.TimeoutExpired):
+            self.proc.kill()
+
+
+def process_tree(pid):
+    """The process and every descendant (the engine's helpers)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(ppid, []).append(int(entry))
+    tree, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        tree.append(p)
+        todo.extend(children.get(p, []))
+    return tree
+
+
+def process_kind(pid):
+    """The program's name, with the engine helper's --type when it has one."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            argv = f.read().decode("utf-8", "replace").split("\0")
+    except OSError:
+        return "?"
+    kind = os.path.basename(argv[0])
+    for a in argv:
+        if a.startswith("--type="):
+            kind += " " + a[7:]
+    return kind
+
+
+def tree_pss_mib(pid, what=""):
+    """Proportional set size of a whole process tree, in MiB (None when unreadable)."""
+    total, read, parts = 0, 0, []
+    for p in process_tree(pid):
+        try:
+            with open("/proc/%d/smaps_rollup" % p) as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+                        read += 1
+                        parts.append("%s %.1f" % (process_kind(p), int(line.split()[1]) / 1024))
+                        break
+        except OSError:
+            pass
+    say("%s PSS by process (MiB): %s" % (what, ", ".join(parts)))
+    return total / 1024 if read else None
+
+
+def tree_cpu_seconds(pid):
+    """CPU time used so far by every thread of a whole process tree."""
+    total = 0
+    for p in process_tree(pid):
+        try:
+            with open("/proc/%d/stat" % p) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
             total += int(fields[11]) + int(fields[12])
-        except OSError:
+        except (OSError, IndexError, ValueError):
             pass
     return total / os.sysconf("SC_CLK_TCK")
 
 
 def median(xs):
-    return statistics.median(xs) if xs else 0.0
+    return statistics.median(xs) if xs else None
+
+
+# The programs compared: the viewer on the path it chooses by itself, and the
+# bare window on each render path. "viewer_gpu" (the viewer forced onto the
+# OpenGL path by its deployment setting) is optional.
+SIDES = ("viewer", "viewer_gpu", "baseline_software", "baseline_gpu")
+# A rectangle inside the course view of every program, maximised at 1600x1000
+# (x, y, width, height on the screen): it holds part of a picture slide and a
+# page slide's whole heading.
+WATCHED = (40, 90, 560, 420)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--viewer", required=True)
     ap.add_argument("--baseline", required=True)
+    ap.add_argument("--watcher", required=True, help="quillmere-pixel-watch")
     ap.add_argument("--config", required=True, help="deployment settings of the viewer")
+    ap.add_argument("--config-gpu", help="the same, forcing the OpenGL path (for the viewer_gpu side)")
     ap.add_argument("--delay-ms", type=int, required=True, help="the viewer's course loading delay")
     ap.add_argument("--times", required=True, help="the content server's arrival log")
     ap.add_argument("--origin", required=True)
@@ -231,79 +353,110 @@ def main():
     ap.add_argument("--moves", type=int, default=10)
     ap.add_argument("--startups", type=int, default=2)
     ap.add_argument("--first", type=int, default=3)
+    ap.add_argument("--idle-seconds", type=float, default=10)
     ap.add_argument("--kinds", default=os.environ.get("QM_LEARNER_KINDS", "Images,Pages"), help="the courses whose keys are measured")
-    ap.add_argument("--perf", metavar="PREFIX", default=os.environ.get("QM_LEARNER_PERF"), help="perf record the viewer's process during the key presses")
+    ap.add_argument("--perf", metavar="PREFIX", default=os.environ.get("QM_LEARNER_PERF"), help="perf record the viewer's main process during its first start-up (PREFIX-start.data) and the key presses (PREFIX-KIND.data)")
     args = ap.parse_args()
+    sides = [side for side in SIDES if side != "viewer_gpu" or args.config_gpu]
 
     screen = Screen()
+    watch = PixelWatch(args.watcher, screen.name, WATCHED)
     work = tempfile.TemporaryDirectory(prefix="qm-learner-")
     times = RequestTimes(args.times)
     env = {k: v for k, v in os.environ.items() if not k.startswith("QT_") and k != "QTWEBENGINE_CHROMIUM_FLAGS"}
-    env.update(DISPLAY=screen.name, QT_QPA_PLATFORM="xcb", QUILLMERE_CONFIG=args.config, QUILLMERE_REPORT_LOADS="1",
+    env.update(DISPLAY=screen.name, QT_QPA_PLATFORM="xcb", QUILLMERE_REPORT_LOADS="1",
                QT_LOGGING_RULES="qt.webenginecontext.info=false",
                # Nothing leaves the machine; every other setting is the program's own.
                QTWEBENGINE_CHROMIUM_FLAGS='--host-resolver-rules="MAP * ~NOTFOUND, EXCLUDE localhost, '
                                           'EXCLUDE *.localhost, EXCLUDE 127.0.0.1"')
     if os.geteuid() == 0:
         env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-    results = {"start_viewer": [], "start_baseline": []}
-    for kind in COURSES:
-        for side in ("viewer", "baseline"):
-            results["key_request_%s_%s" % (kind, side)] = []
-            results["key_shown_%s_%s" % (kind, side)] = []
+    results = {}
+    for side in sides:
+        for metric in ("start_request", "start_pixels"):
+            results["%s_%s" % (metric, side)] = []
+        for kind in args.kinds.split(","):
+            for metric in ("key_request", "key_pixels_first", "key_pixels", "key_shown"):
+                results["%s_%s_%s" % (metric, kind, side)] = []
+    memory, idle_cpu = {}, {}
     errors = []
 
-    def start_viewer(kind):
-        folder = os.path.join(work.name, "viewer-" + kind)
+    def start(side, kind):
+        folder = os.path.join(work.name, side + "-" + kind)
         os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "pref_user.ini"), "w", encoding="utf-8") as f:
-            f.write("[General]\r\nActiveCours=%s\r\nRelPath=\r\n\r\n[%s]\r\nNumRendu=%d\r\nZoomPct=100\r\n"
-                    % (kind, kind, args.first))
-        return Program([args.viewer], env, folder, "quillmere-loaded")
-
-    def start_baseline(kind):
-        folder = os.path.join(work.name, "baseline-" + kind)
-        os.makedirs(folder, exist_ok=True)
+        if side.startswith("viewer"):
+            with open(os.path.join(folder, "pref_user.ini"), "w", encoding="utf-8") as f:
+                f.write("[General]\r\nActiveCours=%s\r\nRelPath=\r\n\r\n[%s]\r\nNumRendu=%d\r\nZoomPct=100\r\n"
+                        % (kind, kind, args.first))
+            config = args.config_gpu if side == "viewer_gpu" else args.config
+            return Program([args.viewer], dict(env, QUILLMERE_CONFIG=config), folder, "quillmere-loaded")
+        side_env = dict(env, QT_QUICK_BACKEND="software") if side == "baseline_software" else env
         return Program([args.baseline, "--learner", args.origin + COURSES[kind].replace("%d", "%1"),
                         "--first", str(args.first), "--min", "1", "--max", str(args.slides),
+                        # the server's root, where the viewer's exam and resources browsers go for these courses
+                        "--others", args.origin + "/",
                         "--user", args.user, "--password", args.password, "--ca", args.ca],
-                       env, folder, "baseline-loaded")
+                       side_env, folder, "baseline-loaded")
 
-    def first_slide(program, kind, delay_ms):
-        """Start to the first slide's request (ms, delay subtracted); waits until it is shown."""
+    def settled(changes, what):
+        """(first change, last change) of a watch; None (an error noted) when nothing changed."""
+        if not changes:
+            errors.append("%s: the watched pixels never changed" % what)
+            return None
+        return changes[0][0], changes[-1][0]
+
+    def first_slide(program, side, kind, delay_ms, watched):
+        """Start to the first slide's request and to its pixels (ms, delay subtracted)."""
         path = COURSES[kind] % args.first
         def arrived():
             times.refresh()
             return times.first_after(program.started, path)
         t = wait_for(arrived, 60)
         shown = wait_for(lambda: program.loaded_after(program.started, path), 30)
-        say("%s %s: request after %s s, shown after %s s" % (program.proc.args[0], path,
-            t and round(t - program.started, 3), shown and round(shown - program.started, 3)))
         if t is None or shown is None:
             say("\n".join(program.tail))
-            errors.append("%s did not show %s" % (program.proc.args[0], path))
+            errors.append("%s did not show %s" % (side, path))
             return None
-        return (t - program.started) * 1000 - delay_ms
+        if not watched:
+            return None
+        time.sleep(1.5)  # what comes after the load is part of it, up to the frame that stays
+        pixels = settled(watch.end(), "%s start" % side)
+        say("%s %s: request after %.3f s, loaded after %.3f s, pixels settled after %s s" % (
+            side, path, t - program.started, shown - program.started,
+            pixels and round(pixels[1] - program.started, 3)))
+        if pixels is None:
+            return None
+        return ((t - program.started) * 1000 - delay_ms, (pixels[1] - program.started) * 1000 - delay_ms)
 
     try:
-        # Start-up: each program alone on the machine, the two in turn.
+        # Start-up: each program alone on the screen, in turn.
         kinds = list(COURSES)
         for i in range(args.startups):
             kind = kinds[i % len(kinds)]
-            for side in ("viewer", "baseline"):
-                p = start_viewer(kind) if side == "viewer" else start_baseline(kind)
-                ms = first_slide(p, kind, args.delay_ms if side == "viewer" else 0)
-                if ms is not None:
-                    results["start_" + side].append(ms)
-                time.sleep(0.3)  # the first paint settles before the program goes
+            for side in sides:
+                watch.start()
+                p = start(side, kind)
+                perf = None
+                if args.perf and i == 0 and side == "viewer":
+                    perf = subprocess.Popen(["perf", "record", "-q", "-F", "499", "-g", "-p", str(p.proc.pid),
+                                             "-o", "%s-start.data" % args.perf],
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                got = first_slide(p, side, kind, args.delay_ms if side.startswith("viewer") else 0, True)
+                if got is not None:
+                    results["start_request_" + side].append(got[0])
+                    results["start_pixels_" + side].append(got[1])
+                if perf:
+                    perf.send_signal(signal.SIGINT)
+                    perf.wait(timeout=60)
                 p.stop()
+                time.sleep(0.5)
 
-        # Keys: both programs up, one key press each in turn.
+        # Keys: every program up, one key press each in turn.
         for kind in args.kinds.split(","):
-            programs = {"viewer": start_viewer(kind), "baseline": start_baseline(kind)}
+            programs = {side: start(side, kind) for side in sides}
             slide = {}
             for side, p in programs.items():
-                first_slide(p, kind, 0)
+                first_slide(p, side, kind, 0, False)
                 p.window = screen.window_of(p.proc.pid)
                 slide[side] = args.first
             if any(p.window is None for p in programs.values()):
@@ -312,11 +465,6 @@ def main():
                     p.stop()
                 continue
             time.sleep(1.0)  # maximised, painted, idle
-            if os.environ.get("QM_LEARNER_VERBOSE"):
-                before = {side: cpu_seconds(p.proc.pid) for side, p in programs.items()}
-                time.sleep(3)
-                for side, p in programs.items():
-                    say("%s idle: %.0f %% of a core" % (side, (cpu_seconds(p.proc.pid) - before[side]) / 3 * 100))
             perf = None
             if args.perf:
                 perf = subprocess.Popen(["perf", "record", "-q", "-F", "499", "--call-graph", "dwarf,12000", "-t",
@@ -330,37 +478,69 @@ def main():
                     forward = True
                 for side, p in programs.items():
                     # The course view fills the window's left part below the tab row.
-                    screen.focus_course_view(p.window, 100, 150)
+                    if not screen.focus_course_view(p.window, 100, 150):
+                        errors.append("%s: its window could not be brought on top" % side)
+                        continue
                     time.sleep(0.6)  # the activation's paint is over
                     target = slide[side] + (1 if forward else -1)
                     path = COURSES[kind] % target
+                    watch.start()
                     pressed = screen.key("Right" if forward else "Left")
                     def arrived():
                         times.refresh()
                         return times.first_after(pressed, path)
                     requested = wait_for(arrived, 10)
                     shown = wait_for(lambda: p.loaded_after(pressed, path), 10)
-                    say("%s %s: request %s, shown %s" % (side, path, requested and round((requested - pressed) * 1000, 1),
-                                                         shown and round((shown - pressed) * 1000, 1)))
-                    if requested is None or shown is None:
+                    time.sleep(0.5)  # up to the frame that stays
+                    pixels = settled(watch.end(), "%s %s" % (side, path))
+                    say("%s %s: request %s, pixels %s, shown %s" % (
+                        side, path, requested and round((requested - pressed) * 1000, 1),
+                        pixels and "%.1f / %.1f" % ((pixels[0] - pressed) * 1000, (pixels[1] - pressed) * 1000),
+                        shown and round((shown - pressed) * 1000, 1)))
+                    if requested is None or shown is None or pixels is None:
                         errors.append("%s: %s not shown after a key press" % (side, path))
                         continue
                     slide[side] = target
                     results["key_request_%s_%s" % (kind, side)].append((requested - pressed) * 1000)
                     results["key_shown_%s_%s" % (kind, side)].append((shown - pressed) * 1000)
+                    results["key_pixels_first_%s_%s" % (kind, side)].append((pixels[0] - pressed) * 1000)
+                    results["key_pixels_%s_%s" % (kind, side)].append((pixels[1] - pressed) * 1000)
                     time.sleep(0.15)
             if perf:
                 perf.send_signal(signal.SIGINT)
                 perf.wait(timeout=60)
+            # Idle: a slide shown, nothing happening, every program at once.
+            time.sleep(1.0)
+            before = {side: tree_cpu_seconds(p.proc.pid) for side, p in programs.items()}
+            time.sleep(args.idle_seconds)
+            for side, p in programs.items():
+                used = (tree_cpu_seconds(p.proc.pid) - before[side]) * 1000 / args.idle_seconds
+                idle_cpu.setdefault(side, []).append(used)
+                pss = tree_pss_mib(p.proc.pid, side)
+                say("%s %s: idle %.1f ms/s, PSS %s MiB" % (side, kind, used, pss and round(pss, 1)))
+                if pss is None:
+                    errors.append("%s: no memory figure" % side)
+                else:
+                    memory.setdefault(side, []).append(pss)
             for p in programs.values():
                 p.stop()
     finally:
+        watch.close()
         screen.close()
         work.cleanup()
 
-    out = {"samples": results, "errors": errors[:10]}
+    out = {"samples": results, "errors": errors[:10], "sides": sides}
     for key, values in results.items():
-        out[key + "_ms"] = round(median(values), 1)
+        m = median(values)
+        if m is None:
+            errors.append("no sample for %s" % key)
+        out[key + "_ms"] = None if m is None else round(m, 1)
+    for side in sides:
+        out["memory_tree_%s_mib" % side] = median(memory.get(side, []))
+        out["idle_cpu_%s_ms_per_s" % side] = median(idle_cpu.get(side, []))
+        if out["memory_tree_%s_mib" % side] is None or out["idle_cpu_%s_ms_per_s" % side] is None:
+            errors.append("no memory or idle figure for %s" % side)
+    out["errors"] = errors[:10]
     print(json.dumps(out))
     return 0 if not errors else 1
 

@@ -123,6 +123,17 @@ struct Reader {
                     .arg(def));
         return def;
     }
+    RenderPathSetting renderPath(const char *section, const char *key)
+    {
+        const QString v = text(section, key).trimmed().toLower();
+        if (v == QLatin1String("software"))
+            return RenderPathSetting::Software;
+        if (v == QLatin1String("gpu"))
+            return RenderPathSetting::Gpu;
+        if (!v.isEmpty() && v != QLatin1String("auto"))
+            problem(section, key, QStringLiteral("doit valoir auto, software ou gpu ; auto utilisé"));
+        return RenderPathSetting::Auto;
+    }
 };
 
 } // namespace
@@ -169,5 +180,6 @@ DeploymentSettings DeploymentSettings::load(const QString &path)
     s.CourseLoadDelayMs = r.number("Timing", "CourseLoadDelayMs", 5000, 0, 3600000);
     s.HttpConnectTimeoutS = r.number("Timing", "HttpConnectTimeoutS", 15, 1, 3600);
     s.HttpTimeoutS = r.number("Timing", "HttpTimeoutS", 60, 1, 86400);
+    s.RenderPath = r.renderPath("Display", "RenderPath");
     return s;
 }

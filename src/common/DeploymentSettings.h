@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+// [Display] RenderPath: how the browsers' views reach the screen.
+enum class RenderPathSetting { Auto, Software, Gpu };
+
 struct DeploymentSettings {
     // [Server]: the four enciphered server values and the key, 32 hex digits each.
     QString User, Password, Host, Domain, Key;
@@ -22,6 +25,8 @@ struct DeploymentSettings {
     int CourseLoadDelayMs = 5000;
     int HttpConnectTimeoutS = 15;
     int HttpTimeoutS = 60;
+    // [Display]
+    RenderPathSetting RenderPath = RenderPathSetting::Auto;
 
     QString sourcePath;   // the file read, empty when none was found
     QStringList problems; // one clear text per malformed value

@@ -7,6 +7,7 @@
 #include "shell/DeleteDirContents.h"
 #include "shell/EarlierFiles.h"
 #include "shell/ErrorReport.h"
+#include "shell/RenderPath.h"
 #include "shell/TCefApplication.h"
 #include "shell/TChromium.h"
 #include "shell/TForm1.h"
@@ -79,6 +80,8 @@ int main(int argc, char **argv)
     QStringList args = QApplication::arguments().mid(1);
     QStringList adopted;
     workingfolder::enter(args, &adopted);
+    // Before the first web view exists.
+    const renderpath::Choice renderPath = renderpath::applyAtStart(settings.RenderPath);
     SetupGlobalCEFApp();
     if (GlobalCEFApp->StartMainProcess()) {
         TForm1 form(settings, proxy, args);
@@ -88,6 +91,7 @@ int main(int argc, char **argv)
             form.LogEvent(QString(), earlierfiles::adoptedText(QDir::homePath(), adopted));
         reportReadinessWhenAsked(form);
         reportCourseLoadsWhenAsked(form);
+        form.LogEvent(QString(), renderpath::logText(renderPath)); // a detail-only line, as the adoption above
         if (form.Closing) {
             form.close(); // a mandatory update ends the program before the window shows
         } else {

@@ -5,6 +5,8 @@
 // thread, which is also the engine's browser thread: painted at once, the new
 // counter and chapter would hold up the slide's request and load. Held, they
 // show in one paint with the slide itself. A slow load holds it kMaxHoldMs.
+// Measured at the screen, the hold brings the new slide's pixels sooner on
+// both render paths (software scene graph and OpenGL), not only the load's end.
 #include <QObject>
 
 class QTimer;

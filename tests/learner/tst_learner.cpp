@@ -10,6 +10,7 @@
 #include "XInput.h"
 
 #include "shell/AppIdentity.h"
+#include "shell/RenderPath.h"
 #include "viewer/SlidePosition.h"
 
 #include <QClipboard>
@@ -747,6 +748,7 @@ int main(int argc, char **argv)
     qmtest::prepareEnvironment();
     QApplication app(argc, argv);
     setApplicationIdentity(); // as the program itself does
+    renderpath::applyAtStart(RenderPathSetting::Auto); // the render path the program would choose here
     TestLearner tc;
     QTEST_SET_MAIN_SOURCE_PATH
     const int rc = QTest::qExec(&tc, argc, argv);

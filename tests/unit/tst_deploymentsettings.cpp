@@ -66,6 +66,7 @@ private slots:
         QTest::newRow("delay not a number") << QByteArray("[Timing]\nCourseLoadDelayMs=soon\n") << "CourseLoadDelayMs";
         QTest::newRow("negative time-out") << QByteArray("[Timing]\nHttpTimeoutS=-1\n") << "HttpTimeoutS";
         QTest::newRow("missing CA file") << QByteArray("[Server]\nCaFile=/nowhere/ca.pem\n") << "CaFile";
+        QTest::newRow("unknown render path") << QByteArray("[Display]\nRenderPath=opengl\n") << "RenderPath";
     }
     void badValues_reportedOnceEachAndIgnored()
     {
@@ -77,6 +78,26 @@ private slots:
         QVERIFY(s.User.isEmpty() && s.Key.isEmpty() && s.Host.isEmpty() && s.CaFile.isEmpty());
         QCOMPARE(s.CourseLoadDelayMs, 5000);
         QCOMPARE(s.HttpTimeoutS, 60);
+        QCOMPARE(s.RenderPath, RenderPathSetting::Auto);
+    }
+
+    void renderPath_readsTheThreeValues_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("absent") << QByteArray("[Timing]\nHttpTimeoutS=9\n") << int(RenderPathSetting::Auto);
+        QTest::newRow("empty") << QByteArray("[Display]\nRenderPath=\n") << int(RenderPathSetting::Auto);
+        QTest::newRow("auto") << QByteArray("[Display]\nRenderPath=auto\n") << int(RenderPathSetting::Auto);
+        QTest::newRow("software") << QByteArray("[display]\nrenderpath=Software\n") << int(RenderPathSetting::Software);
+        QTest::newRow("gpu") << QByteArray("[Display]\nRenderPath= GPU \n") << int(RenderPathSetting::Gpu);
+    }
+    void renderPath_readsTheThreeValues()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, expected);
+        const DeploymentSettings s = DeploymentSettings::load(write(text));
+        QCOMPARE(s.problems, QStringList());
+        QCOMPARE(int(s.RenderPath), expected);
     }
 
     // No file, or one that cannot be read: empty values, and one clear notice
