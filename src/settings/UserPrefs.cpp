@@ -1,11 +1,12 @@
 #include "settings/UserPrefs.h"
 
 #include "common/TextRules.h"
+#include "settings/PreferenceKeys.h"
 
 namespace {
 
-const QString General = QStringLiteral("General");
-const QString Proxy = QStringLiteral("Proxy");
+using prefkeys::General;
+using prefkeys::Proxy;
 const QString NoCourse = QStringLiteral("erreur");
 
 QString writeFailedText(const QString &fileName)
@@ -35,7 +36,7 @@ QString UserPrefs::passwordToStore(const QString &password, QStringList &message
     if (password.isEmpty())
         return unreadablePassword_;
 
-    const QString stored = store_.readString(Proxy, QStringLiteral("ProxyPassword"), QString());
+    const QString stored = store_.readString(Proxy, prefkeys::ProxyPassword, QString());
     // Unchanged password: keep the stored text rather than a fresh one each save.
     if (SecretProtection::isProtected(stored)) {
         const SecretResult current = protection_.unprotect(stored);
@@ -67,15 +68,15 @@ UserPrefs::SaveOutcome UserPrefs::save(const CourseState &state, int treeWidth, 
     store_.ensureLoaded();
 
     PreferenceStore::Batch batch(store_);
-    store_.writeString(General, QStringLiteral("ActiveCours"), state.ActiveCours);
-    store_.writeString(General, QStringLiteral("RelPath"), state.RelPath);
-    store_.writeInteger(state.ActiveCours, QStringLiteral("NumRendu"), state.NumDiapo);
-    store_.writeReal(state.ActiveCours, QStringLiteral("ZoomPct"), state.ZoomActuel.load());
-    store_.writeInteger(state.ActiveCours, QStringLiteral("treeview.width"), treeWidth);
-    store_.writeString(Proxy, QStringLiteral("ProxyHost"), proxy.Host);
-    store_.writeInteger(Proxy, QStringLiteral("ProxyPort"), proxy.Port);
-    store_.writeString(Proxy, QStringLiteral("ProxyUser"), proxy.UserName);
-    store_.writeString(Proxy, QStringLiteral("ProxyPassword"), passwordToStore(proxy.Password, out.messages));
+    store_.writeString(General, prefkeys::ActiveCours, state.ActiveCours);
+    store_.writeString(General, prefkeys::RelPath, state.RelPath);
+    store_.writeInteger(state.ActiveCours, prefkeys::NumRendu, state.NumDiapo);
+    store_.writeReal(state.ActiveCours, prefkeys::ZoomPct, state.ZoomActuel.load());
+    store_.writeInteger(state.ActiveCours, prefkeys::TreeWidth, treeWidth);
+    store_.writeString(Proxy, prefkeys::ProxyHost, proxy.Host);
+    store_.writeInteger(Proxy, prefkeys::ProxyPort, proxy.Port);
+    store_.writeString(Proxy, prefkeys::ProxyUser, proxy.UserName);
+    store_.writeString(Proxy, prefkeys::ProxyPassword, passwordToStore(proxy.Password, out.messages));
     out.written = batch.end();
 
     if (!out.written) {
@@ -99,28 +100,28 @@ UserPrefs::LoadOutcome UserPrefs::load(const QString &courseName, CourseState &s
 
     QString course = courseName;
     if (course.isEmpty()) {
-        const QString active = store_.readString(General, QStringLiteral("ActiveCours"), NoCourse);
+        const QString active = store_.readString(General, prefkeys::ActiveCours, NoCourse);
         if (active != NoCourse)
             course = active;
-        state.RelPath = store_.readString(General, QStringLiteral("RelPath"), QString());
+        state.RelPath = store_.readString(General, prefkeys::RelPath, QString());
     }
     if (!course.isEmpty()) {
-        const QString slide = store_.readString(course, QStringLiteral("NumRendu"), QStringLiteral("1"));
+        const QString slide = store_.readString(course, prefkeys::NumRendu, QStringLiteral("1"));
         if (!slide.isEmpty()) {
             int value = 0;
             state.NumDiapo = qm::tryStrToInt(slide, value) ? value : 1;
         }
         state.ActiveCours = course;
-        const double zoom = store_.readReal(course, QStringLiteral("Zoompct"), 0);
+        const double zoom = store_.readReal(course, prefkeys::ZoomPct, 0);
         state.ZoomPct = zoom == 0 ? 100 : zoom;
-        out.treeWidth = store_.readInteger(course, QStringLiteral("treeview.width"), DefaultTreeWidth);
+        out.treeWidth = store_.readInteger(course, prefkeys::TreeWidth, DefaultTreeWidth);
     }
 
-    proxy.Host = store_.readString(Proxy, QStringLiteral("ProxyHost"), QString());
+    proxy.Host = store_.readString(Proxy, prefkeys::ProxyHost, QString());
     // Held in 16 bits, as the port always was: 70000 reads as 4464.
-    proxy.Port = quint16(store_.readInteger(Proxy, QStringLiteral("ProxyPort"), DefaultProxyPort));
-    proxy.UserName = store_.readString(Proxy, QStringLiteral("ProxyUser"), QString());
-    const QString stored = store_.readString(Proxy, QStringLiteral("ProxyPassword"), QString());
+    proxy.Port = quint16(store_.readInteger(Proxy, prefkeys::ProxyPort, DefaultProxyPort));
+    proxy.UserName = store_.readString(Proxy, prefkeys::ProxyUser, QString());
+    const QString stored = store_.readString(Proxy, prefkeys::ProxyPassword, QString());
     unreadablePassword_.clear();
     if (stored.isEmpty()) {
         proxy.Password.clear();

@@ -1,5 +1,7 @@
 #include "shell/EarlierFiles.h"
 
+#include "settings/PreferenceKeys.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,18 +24,13 @@ constexpr qint64 LargestTaken = 1024 * 1024; // far above any file the program w
 
 bool knownKey(const QString &section, const QString &key)
 {
-    static const QStringList general{QStringLiteral("ActiveCours"), QStringLiteral("RelPath")};
-    static const QStringList proxy{QStringLiteral("ProxyHost"), QStringLiteral("ProxyPort"),
-                                   QStringLiteral("ProxyUser"), QStringLiteral("ProxyPassword")};
-    static const QStringList course{QStringLiteral("NumRendu"), QStringLiteral("ZoomPct"),
-                                    QStringLiteral("treeview.width")};
     // Names compare with ASCII letters folded, as the preference file's reader does.
     auto in = [&key](const QStringList &keys) { return keys.contains(key, Qt::CaseInsensitive); };
-    if (section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
-        return in(general);
-    if (section.compare(QLatin1String("Proxy"), Qt::CaseInsensitive) == 0)
-        return in(proxy);
-    return in(course);
+    if (section.compare(prefkeys::General, Qt::CaseInsensitive) == 0)
+        return in(prefkeys::GeneralKeys);
+    if (section.compare(prefkeys::Proxy, Qt::CaseInsensitive) == 0)
+        return in(prefkeys::ProxyKeys);
+    return in(prefkeys::CourseKeys);
 }
 
 QString errnoText(const char *step)
@@ -104,8 +101,8 @@ bool looksLikePreferences(const QByteArray &text)
         const int equals = line.indexOf(u'=');
         if (section.isEmpty() || equals <= 0 || !knownKey(section, line.left(equals).trimmed()))
             return false;
-        if (section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
-            && line.left(equals).trimmed().compare(QLatin1String("ActiveCours"), Qt::CaseInsensitive) == 0)
+        if (section.compare(prefkeys::General, Qt::CaseInsensitive) == 0
+            && line.left(equals).trimmed().compare(prefkeys::ActiveCours, Qt::CaseInsensitive) == 0)
             general = true;
     }
     return general;

@@ -1,0 +1,29 @@
+#pragma once
+// The names in pref_user.ini: [General], one section per course, [Proxy].
+// Read and written by UserPrefs; also what tells a file of this program's
+// from someone else's (EarlierFiles). Names compare with ASCII letters folded.
+#include <QString>
+#include <QStringList>
+
+namespace prefkeys {
+
+inline const QString General = QStringLiteral("General");
+inline const QString Proxy = QStringLiteral("Proxy");
+
+inline const QString ActiveCours = QStringLiteral("ActiveCours");
+inline const QString RelPath = QStringLiteral("RelPath");
+
+inline const QString NumRendu = QStringLiteral("NumRendu");
+inline const QString ZoomPct = QStringLiteral("ZoomPct");
+inline const QString TreeWidth = QStringLiteral("treeview.width");
+
+inline const QString ProxyHost = QStringLiteral("ProxyHost");
+inline const QString ProxyPort = QStringLiteral("ProxyPort");
+inline const QString ProxyUser = QStringLiteral("ProxyUser");
+inline const QString ProxyPassword = QStringLiteral("ProxyPassword");
+
+inline const QStringList GeneralKeys{ActiveCours, RelPath};
+inline const QStringList CourseKeys{NumRendu, ZoomPct, TreeWidth};
+inline const QStringList ProxyKeys{ProxyHost, ProxyPort, ProxyUser, ProxyPassword};
+
+} // namespace prefkeys
