@@ -80,6 +80,12 @@ FailureCause certificateCause(long verifyResult)
     }
 }
 
+// The proxy answered the tunnel's CONNECT with anything but success.
+bool tunnelRefused(const TransferOutcome &o)
+{
+    return o.proxyConnectCode != 0 && (o.proxyConnectCode < 200 || o.proxyConnectCode > 299);
+}
+
 FailureCause connectCause(int osErrno)
 {
     switch (osErrno) {
@@ -158,7 +164,7 @@ FailureCause classifyFailure(const TransferOutcome &o)
     if (o.proxyConnectCode == 407 || o.proxyConnectCode == 401)
         return FailureCause::ProxyRefused;
     // The proxy would not open the tunnel (it could not reach the server, or will not).
-    if (o.proxyConnectCode != 0 && (o.proxyConnectCode < 200 || o.proxyConnectCode > 299))
+    if (tunnelRefused(o))
         return FailureCause::ConnectionRefused;
     if (o.curlCode == kNoTransfer)
         return FailureCause::NoNetwork;
@@ -173,7 +179,7 @@ QString failureDetail(const TransferOutcome &o)
                                                          : QStringLiteral("%1:%2").arg(o.host).arg(o.port);
     if (!o.proxyHost.isEmpty())
         detail += QStringLiteral(" par le proxy %1:%2").arg(o.proxyHost).arg(o.proxyPort);
-    if (o.proxyConnectCode != 0 && (o.proxyConnectCode < 200 || o.proxyConnectCode > 299))
+    if (tunnelRefused(o))
         detail += QStringLiteral(", CONNECT %1").arg(o.proxyConnectCode);
     if (o.bodyTooLarge) {
         detail += QStringLiteral(", plus de %1 octets").arg(o.maxBodyBytes);
