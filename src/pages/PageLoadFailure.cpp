@@ -17,9 +17,8 @@ FailedRead pageLoadFailure(int errorCode, const QString &errorText, const QStrin
 
 QString pageLoadFailureParagraph(const FailedRead &failure)
 {
-    return QStringLiteral("<p>%1 : %2.<br>%3.</p>")
-        .arg(QStringLiteral("La page n'a pas pu être chargée"), failureText(failure.cause).toHtmlEscaped(),
-             failureAdvice(failure.cause).toHtmlEscaped());
+    const QString text = failureExplanation(QStringLiteral("La page n'a pas pu être chargée"), failure.cause);
+    return QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
 }
 
 QString pageLoadFailureHtml(const FailedRead &failure)
