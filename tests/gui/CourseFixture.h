@@ -154,13 +154,15 @@ inline bool choose(FormHarness &h, const QString &course)
 }
 
 // Waits until a browser shows an address ending in suffix and has finished loading it.
-inline bool waitForPage(TChromium *browser, const QString &suffix)
+inline bool waitForPage(TChromium *browser, const QString &suffix, int timeoutMs = 15000)
 {
-    return waitUntil([&] {
-        const auto *view = qobject_cast<QWebEngineView *>(browser->View());
-        return view && view->page()->url().toString().endsWith(suffix) && !view->page()->isLoading()
-               && browser->PageWidget() != nullptr;
-    });
+    return waitUntil(
+        [&] {
+            const auto *view = qobject_cast<QWebEngineView *>(browser->View());
+            return view && view->page()->url().toString().endsWith(suffix) && !view->page()->isLoading()
+                   && browser->PageWidget() != nullptr;
+        },
+        timeoutMs);
 }
 
 inline QString currentNode(const TForm1 *form)

@@ -55,6 +55,20 @@ class TestNavigation : public QObject {
         return true;
     }
 
+    // A click sent the moment a page has finished loading can reach the engine
+    // before the page takes input, and is then lost (a learner's click comes
+    // later). Click again only when the click led nowhere.
+    bool followLink(const QString &elementId, const QString &pageSuffix)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!clickInPage(elementId))
+                return false;
+            if (course::waitForPage(form->BrowserCours, pageSuffix, 5000))
+                return true;
+        }
+        return false;
+    }
+
     void clickNode(const QString &text)
     {
         const QList<QTreeWidgetItem *> found = form->TreeView1->findItems(text, Qt::MatchExactly);
@@ -369,10 +383,8 @@ private slots:
         form->PageControl->setCurrentWidget(form->Cours);
         form->ScrollBar1->setValue(1);
         QVERIFY(course::waitForPage(form->BrowserCours, "//pages/page1.htm"));
-        QVERIFY(clickInPage("lnk"));
-        QVERIFY(course::waitForPage(form->BrowserCours, "//pages/lien.htm"));
-        QVERIFY(clickInPage("plus"));
-        QVERIFY(course::waitForPage(form->BrowserCours, "//pages/lien2.htm"));
+        QVERIFY(followLink("lnk", "//pages/lien.htm"));
+        QVERIFY(followLink("plus", "//pages/lien2.htm"));
         QCOMPARE(form->DiapFile, QString("page1.htm"));
 
         QTest::mouseClick(form->bleft, Qt::LeftButton);
