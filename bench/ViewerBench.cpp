@@ -5,8 +5,8 @@
 #include "FormHarness.h"
 #include "course/ContentServer.h"
 #include "course/HttpClient.h"
-#include "shell/TChromium.h"
-#include "shell/TCefApplication.h"
+#include "browser/TChromium.h"
+#include "browser/TCefApplication.h"
 
 #include <QAuthenticator>
 #include <QElapsedTimer>

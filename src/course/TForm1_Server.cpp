@@ -1,7 +1,7 @@
 // Content-server access as the main window uses it.
 #include "course/ContentServer.h"
 #include "shell/Dialogs.h"
-#include "shell/TCefApplication.h"
+#include "browser/TCefApplication.h"
 #include "shell/TForm1.h"
 
 #include <QUrl>

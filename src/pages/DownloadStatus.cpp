@@ -1,6 +1,6 @@
 #include "pages/DownloadStatus.h"
 
-#include "shell/CefTypes.h"
+#include "browser/CefTypes.h"
 
 namespace qm {
 

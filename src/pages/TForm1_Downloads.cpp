@@ -2,7 +2,7 @@
 // Downloads folder, progress in the status line, one red button to cancel.
 #include "pages/DownloadStatus.h"
 #include "pages/DownloadTarget.h"
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 #include "settings/StatusLine.h"
 #include "shell/TForm1.h"
 

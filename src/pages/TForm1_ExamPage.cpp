@@ -1,7 +1,7 @@
 // The exam browser: locked down (no context menu, only F5 reaches the page)
 // and a short error page of its own in place of a page that failed.
 #include "pages/PageLoadFailure.h"
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 #include "shell/TForm1.h"
 
 #include <QApplication>

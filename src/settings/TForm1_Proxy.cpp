@@ -1,7 +1,7 @@
 // The hidden "Proxy" page.
 #include "settings/ProxyPortBox.h"
 #include "shell/Dialogs.h"
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 #include "shell/TForm1.h"
 
 void TForm1::runproxyClick()

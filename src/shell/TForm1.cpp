@@ -3,8 +3,8 @@
 
 #include "shell/Dialogs.h"
 #include "shell/ErrorReport.h"
-#include "shell/TChromium.h"
-#include "shell/TCefApplication.h"
+#include "browser/TChromium.h"
+#include "browser/TCefApplication.h"
 
 #include "course/ContentServer.h"
 #include "course/HttpClient.h"

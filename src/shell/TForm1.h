@@ -7,7 +7,7 @@
 #include "common/ProxyData.h"
 #include "course/CourseState.h"
 #include "settings/Log.h"
-#include "shell/CefTypes.h"
+#include "browser/CefTypes.h"
 #include "ui_TForm1.h"
 
 #include <QStringList>

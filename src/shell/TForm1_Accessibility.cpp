@@ -2,7 +2,7 @@
 // for every control (and a description where its caption is a symbol), a tab
 // order that follows the layout, and buttons that answer Space and Enter.
 #include "shell/ErrorReport.h"
-#include "shell/TCEFWindowParent.h"
+#include "browser/TCEFWindowParent.h"
 #include "shell/TForm1.h"
 #include "shell/WindowKeys.h"
 

@@ -2,8 +2,8 @@
 #include "shell/TForm1.h"
 
 #include "shell/ErrorReport.h"
-#include "shell/TChromium.h"
-#include "shell/TCefApplication.h"
+#include "browser/TChromium.h"
+#include "browser/TCefApplication.h"
 #include "settings/StatusLine.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 #include "shell/TForm1.h"
 
 #include "shell/ErrorReport.h"
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 
 
 void TForm1::connectSubsystems()

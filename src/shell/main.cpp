@@ -8,8 +8,8 @@
 #include "shell/EarlierFiles.h"
 #include "shell/ErrorReport.h"
 #include "shell/RenderPath.h"
-#include "shell/TCefApplication.h"
-#include "shell/TChromium.h"
+#include "browser/TCefApplication.h"
+#include "browser/TChromium.h"
 #include "shell/TForm1.h"
 #include "shell/WorkingFolder.h"
 

@@ -1,6 +1,6 @@
 #include "viewer/SlidePaintHold.h"
 
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 
 #include <QCoreApplication>
 #include <QEvent>

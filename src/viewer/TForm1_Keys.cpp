@@ -3,7 +3,7 @@
 #include "common/TextRules.h"
 #include "course/LineFiles.h"
 #include "shell/ErrorReport.h"
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 #include "shell/TForm1.h"
 
 namespace {

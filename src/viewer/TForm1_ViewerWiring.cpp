@@ -1,6 +1,6 @@
 // Binds the slide viewer's controls and the course browser's events.
 #include "shell/ErrorReport.h"
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 #include "shell/TForm1.h"
 #include "viewer/SlidePaintHold.h"
 

@@ -1,7 +1,7 @@
 // Zoom and find on the active tab's browser, and the pages opened outside the
 // program: glossary, syllabus and the certification site.
 #include "shell/Desktop.h"
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 #include "shell/TForm1.h"
 #include "viewer/ZoomReports.h"
 

@@ -9,7 +9,7 @@
 // Helpers drive a real main window the way the learner does.
 #include "FixtureServer.h"
 #include "FormHarness.h"
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 
 #include <QDirIterator>
 #include <QFile>

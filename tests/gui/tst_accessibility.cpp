@@ -2,7 +2,7 @@
 // every control, a tab order that follows the layout, buttons that answer the keys.
 #include "FormHarness.h"
 #include "QmTest.h"
-#include "shell/TCEFWindowParent.h"
+#include "browser/TCEFWindowParent.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

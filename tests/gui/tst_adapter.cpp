@@ -2,9 +2,9 @@
 // HTML strings, key and mouse translation, pop-ups and closing.
 #include "FormHarness.h"
 #include "QmTest.h"
-#include "shell/TCEFWindowParent.h"
-#include "shell/TChromium.h"
-#include "shell/TCefApplication.h"
+#include "browser/TCEFWindowParent.h"
+#include "browser/TChromium.h"
+#include "browser/TCefApplication.h"
 
 #include <QFile>
 #include <QPointer>

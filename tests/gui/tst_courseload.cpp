@@ -2,7 +2,7 @@
 // the failure outcomes with their messages, and the course name pages see.
 #include "CourseFixture.h"
 #include "QmTest.h"
-#include "shell/TCefApplication.h"
+#include "browser/TCefApplication.h"
 
 class TestCourseLoad : public QObject {
     Q_OBJECT

@@ -4,8 +4,8 @@
 #include "FixtureServer.h"
 #include "FormHarness.h"
 #include "QmTest.h"
-#include "shell/TCefApplication.h"
-#include "shell/TChromium.h"
+#include "browser/TCefApplication.h"
+#include "browser/TChromium.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "FixtureServer.h"
 #include "FormHarness.h"
 #include "QmTest.h"
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // The hidden proxy page and the preferences it writes.
 #include "FormHarness.h"
 #include "QmTest.h"
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 
 #include <QFile>
 

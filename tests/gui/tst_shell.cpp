@@ -1,7 +1,7 @@
 // The main window's start-up, layout handlers, browsers and shutdown.
 #include "FormHarness.h"
 #include "QmTest.h"
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // when the load does not end; without a slide navigation nothing is held.
 #include "EventLoopWait.h"
 #include "QmTest.h"
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 #include "viewer/SlidePaintHold.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "FormHarness.h"
 
-#include "shell/TCefApplication.h"
-#include "shell/TChromium.h"
+#include "browser/TCefApplication.h"
+#include "browser/TChromium.h"
 
 #include "course/Twofish.h"
 

@@ -1,6 +1,6 @@
 #include "QmTest.h"
 
-#include "shell/TCefApplication.h"
+#include "browser/TCefApplication.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 
 #include "pages/DownloadStatus.h"
 #include "pages/DownloadTarget.h"
-#include "shell/CefTypes.h"
+#include "browser/CefTypes.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
-#include "shell/BrowserInstance.h"
+#include "browser/BrowserInstance.h"
 
-#include "shell/TCEFWindowParent.h"
-#include "shell/TCefApplication.h"
-#include "shell/TChromium.h"
+#include "browser/TCEFWindowParent.h"
+#include "browser/TCefApplication.h"
+#include "browser/TChromium.h"
 
 #include <QAuthenticator>
 #include <QContextMenuEvent>

@@ -5,7 +5,7 @@
 // Events are plain callbacks, set by the window (the show handler installs
 // most of them). They are called on the GUI thread as the engine reports;
 // handlers answer at once and queue any window change (see postToMainThread).
-#include "shell/CefTypes.h"
+#include "browser/CefTypes.h"
 
 #include <QList>
 #include <QObject>

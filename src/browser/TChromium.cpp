@@ -1,8 +1,8 @@
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 
-#include "shell/BrowserInstance.h"
-#include "shell/TCEFWindowParent.h"
-#include "shell/TCefApplication.h"
+#include "browser/BrowserInstance.h"
+#include "browser/TCEFWindowParent.h"
+#include "browser/TCefApplication.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shell/TCEFWindowParent.h"
+#include "browser/TCEFWindowParent.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 // The keys of a browser's page: what the pre-key and after-page handlers are
 // given (Windows key codes and messages), and X11's key auto-repeat, which
 // comes as release and press pairs where Windows repeats the press alone.
-#include "shell/BrowserInstance.h"
+#include "browser/BrowserInstance.h"
 
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 
 #include <QKeyEvent>
 #include <QTimer>

@@ -2,7 +2,7 @@
 // One live browser of a TChromium: its view, its page and its input tap. The
 // component's own browser lives in the component's host; a pop-up lives in a
 // window of its own. Private to the browser component.
-#include "shell/CefTypes.h"
+#include "browser/CefTypes.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "shell/TCefApplication.h"
+#include "browser/TCefApplication.h"
 
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
