@@ -2,7 +2,7 @@
 
 #include "common/TextRules.h"
 #include "course/Twofish.h"
-#include "settings/Log.h"
+#include "common/Log.h"
 
 #include <QLoggingCategory>
 

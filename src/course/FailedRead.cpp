@@ -1,6 +1,6 @@
 #include "course/FailedRead.h"
 
-#include "settings/Log.h"
+#include "common/Log.h"
 
 void logFailedRead(Logger &log, const FailedRead &failure)
 {

@@ -10,7 +10,7 @@
 // tries again with everything. The learner is told once per run of failures
 // (takeFailureNotice), until a write succeeds again.
 #include "common/IniFile.h"
-#include "settings/AtomicFile.h"
+#include "common/AtomicFile.h"
 
 #include <QString>
 

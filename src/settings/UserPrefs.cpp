@@ -1,7 +1,7 @@
 #include "settings/UserPrefs.h"
 
 #include "common/TextRules.h"
-#include "settings/PreferenceKeys.h"
+#include "common/PreferenceKeys.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "shell/EarlierFiles.h"
 
-#include "settings/PreferenceKeys.h"
+#include "common/PreferenceKeys.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "common/DeploymentSettings.h"
 #include "common/ProxyData.h"
 #include "course/CourseState.h"
-#include "settings/Log.h"
+#include "common/Log.h"
 #include "browser/CefTypes.h"
 #include "ui_TForm1.h"
 

@@ -9,7 +9,7 @@
 #include "common/DeploymentSettings.h"
 #include "course/Twofish.h"
 #include "course/ContentServer.h"
-#include "settings/Log.h"
+#include "common/Log.h"
 
 #include <QProcess>
 #include <QTcpServer>

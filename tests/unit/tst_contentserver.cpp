@@ -3,7 +3,7 @@
 
 #include "course/ContentServer.h"
 #include "course/Twofish.h"
-#include "settings/Log.h"
+#include "common/Log.h"
 
 #include <QFile>
 

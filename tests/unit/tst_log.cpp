@@ -2,7 +2,7 @@
 #include "QmTest.h"
 #include "WorkDir.h"
 #include "common/Errors.h"
-#include "settings/Log.h"
+#include "common/Log.h"
 
 #include <QFile>
 

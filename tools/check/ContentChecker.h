@@ -9,7 +9,7 @@
 #include "common/Errors.h"
 #include "common/ProxyData.h"
 #include "course/ContentServer.h"
-#include "settings/Log.h"
+#include "common/Log.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "settings/Log.h"
+#include "common/Log.h"
 
 #include "common/Errors.h"
 
