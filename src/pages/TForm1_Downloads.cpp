@@ -3,7 +3,7 @@
 #include "pages/DownloadStatus.h"
 #include "pages/DownloadTarget.h"
 #include "browser/TChromium.h"
-#include "settings/StatusLine.h"
+#include "shell/StatusLine.h"
 #include "shell/TForm1.h"
 
 #include <QDir>

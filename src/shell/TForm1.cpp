@@ -9,7 +9,7 @@
 #include "course/ContentServer.h"
 #include "course/HttpClient.h"
 #include "settings/PreferenceStore.h"
-#include "settings/StatusLine.h"
+#include "shell/StatusLine.h"
 #include "settings/UserPrefs.h"
 
 #include "course/CatalogueProblem.h"

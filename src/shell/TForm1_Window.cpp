@@ -4,7 +4,7 @@
 #include "shell/ErrorReport.h"
 #include "browser/TChromium.h"
 #include "browser/TCefApplication.h"
-#include "settings/StatusLine.h"
+#include "shell/StatusLine.h"
 
 #include <QCoreApplication>
 #include <QEvent>

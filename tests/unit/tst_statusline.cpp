@@ -3,7 +3,7 @@
 // text overtaken by another write is never applied afterwards.
 #include "EventLoopWait.h"
 #include "QmTest.h"
-#include "settings/StatusLine.h"
+#include "shell/StatusLine.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

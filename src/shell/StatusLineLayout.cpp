@@ -1,4 +1,4 @@
-#include "settings/StatusLineLayout.h"
+#include "shell/StatusLineLayout.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "settings/StatusLine.h"
+#include "shell/StatusLine.h"
 
-#include "settings/StatusLineLayout.h"
+#include "shell/StatusLineLayout.h"
 
 #include <QLabel>
 #include <QTimer>
