@@ -3,6 +3,7 @@
 #include "QmTest.h"
 
 #include "EventLoopWait.h"
+#include "FixtureAccounts.h"
 #include "FixtureServer.h"
 #include "FormHarness.h"
 #include "WorkDir.h"
@@ -21,10 +22,7 @@ Q_DECLARE_METATYPE(DeploymentSettings)
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
-const QString kPassword = QStringLiteral("s3cr:et-Pw");
-const QString kProxyUser = QStringLiteral("pu");
-const QString kProxyPassword = QStringLiteral("pr0xy:Pw");
+using namespace fixtureaccounts;
 const QString kTinyProxyPassword = QStringLiteral("pr0xy-Pw");
 
 quint16 closedPort()

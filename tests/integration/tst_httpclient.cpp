@@ -1,5 +1,6 @@
 #include "QmTest.h"
 
+#include "FixtureAccounts.h"
 #include "FixtureServer.h"
 #include "course/HttpClient.h"
 
@@ -11,10 +12,7 @@ Q_DECLARE_METATYPE(FailureCause)
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
-const QString kPassword = QStringLiteral("s3cr:et-Pw");
-const QString kProxyUser = QStringLiteral("pu");
-const QString kProxyPassword = QStringLiteral("pr0xy:Pw");
+using namespace fixtureaccounts;
 constexpr qint64 kCap = 1024 * 1024;
 
 QJsonObject rule(std::initializer_list<QPair<QString, QJsonValue>> fields)
