@@ -15,11 +15,6 @@
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 
-void postToMainThread(QObject *context, std::function<void()> fn)
-{
-    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
-}
-
 void TCefMenuModel::Clear()
 {
     if (menu_)

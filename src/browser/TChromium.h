@@ -141,6 +141,3 @@ private:
     int zoomPct_ = 100;
     QList<int> pendingFinds_;
 };
-
-// Runs fn on the main thread after the current event, keeping the order of calls.
-void postToMainThread(QObject *context, std::function<void()> fn);

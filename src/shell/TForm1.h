@@ -7,6 +7,7 @@
 #include "common/ProxyData.h"
 #include "course/CourseState.h"
 #include "common/Log.h"
+#include "common/MainThread.h"
 #include "browser/CefTypes.h"
 #include "ui_TForm1.h"
 
