@@ -11,8 +11,6 @@
 namespace {
 
 constexpr int ErrAborted = -3;
-constexpr int VkF5 = 116;
-constexpr int VkTab = 9;
 
 QString loadErrorPage(const QString &errorText, int errorCode)
 {
@@ -47,9 +45,9 @@ void TForm1::BrowserExamPreKeyEvent(TChromium *, ICefBrowser *, const TCefKeyEve
     // Presses, releases and characters alike, in the exam page and its pop-ups.
     // Tab and Shift+Tab type nothing: they move through the page's fields, then
     // out of the page (Ctrl+Tab never gets here: it switches tabs).
-    const bool focusKey = event && event->windows_key_code == VkTab
+    const bool focusKey = event && event->windows_key_code == VK_TAB
                           && !(event->modifiers & (EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN));
-    Result = !event || (event->windows_key_code != VkF5 && !focusKey);
+    Result = !event || (event->windows_key_code != VK_F5 && !focusKey);
 }
 
 void TForm1::BrowserExamLoadError(TChromium *Sender, ICefBrowser *browser, const ICefFrame *frame, int errorCode,

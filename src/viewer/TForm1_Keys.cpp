@@ -7,17 +7,6 @@
 #include "shell/TForm1.h"
 
 namespace {
-enum : int {
-    VK_BACK = 8,
-    VK_RETURN = 13,
-    VK_SPACE = 32,
-    VK_LEFT = 37,
-    VK_UP = 38,
-    VK_RIGHT = 39,
-    VK_DOWN = 40,
-    VK_F5 = 116
-};
-
 // Non-client mouse messages: never sent to the page widget here, but swallowed all the same.
 bool isNonClientButton(quint32 msg)
 {
