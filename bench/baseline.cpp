@@ -11,7 +11,10 @@
 //       slide (Right, Down, Space, Enter on; Left, Up, Backspace back); prints
 //       "baseline-loaded OK URL" on standard error at each finished load.
 //       With --others URL, the two other views load URL once the first slide
-//       has loaded (the viewer's exam and resources browsers load their pages too)
+//       has loaded (the viewer's exam and resources browsers load their pages too).
+//       With --delay-ms MS, the first slide's load starts MS after the window
+//       shows, as the viewer's course loading delay makes it wait: the engine
+//       starts inside the delay for both, so start-up figures compare alike.
 #include "PeakMemory.h"
 
 #include <QApplication>
@@ -147,7 +150,11 @@ int main(int argc, char **argv)
             slide = next;
             page->load(QUrl(slideTemplate.arg(slide)));
         };
-        page->load(QUrl(slideTemplate.arg(slide)));
+        const int delayMs = value(QStringLiteral("--delay-ms")).toInt();
+        if (delayMs > 0)
+            QTimer::singleShot(delayMs, page, [page, url = QUrl(slideTemplate.arg(slide))] { page->load(url); });
+        else
+            page->load(QUrl(slideTemplate.arg(slide)));
         window.showMaximized();
         return QApplication::exec();
     }
