@@ -8,6 +8,7 @@
 #include "shell/EarlierFiles.h"
 #include "shell/ErrorReport.h"
 #include "shell/RenderPath.h"
+#include "shell/SceneGraphReport.h"
 #include "shell/TCefApplication.h"
 #include "shell/TChromium.h"
 #include "shell/TForm1.h"
@@ -92,6 +93,7 @@ int main(int argc, char **argv)
         reportReadinessWhenAsked(form);
         reportCourseLoadsWhenAsked(form);
         form.LogEvent(QString(), renderpath::logText(renderPath)); // a detail-only line, as the adoption above
+        scenegraph::logOnceTheCourseViewHasLoaded(form); // and what the views' scene graph really runs
         if (form.Closing) {
             form.close(); // a mandatory update ends the program before the window shows
         } else {

@@ -1,0 +1,68 @@
+#include "shell/SceneGraphReport.h"
+
+#include "shell/TChromium.h"
+#include "shell/TForm1.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QWebEngineView>
+#include <memory>
+
+namespace scenegraph {
+
+namespace {
+QString apiName(QSGRendererInterface::GraphicsApi api)
+{
+    switch (api) {
+    case QSGRendererInterface::Software: return QStringLiteral("Software");
+    case QSGRendererInterface::OpenVG: return QStringLiteral("OpenVG");
+    case QSGRendererInterface::OpenGL: return QStringLiteral("OpenGL");
+    case QSGRendererInterface::Direct3D11: return QStringLiteral("Direct3D11");
+    case QSGRendererInterface::Vulkan: return QStringLiteral("Vulkan");
+    case QSGRendererInterface::Metal: return QStringLiteral("Metal");
+    case QSGRendererInterface::Null: return QStringLiteral("Null");
+    default: return QStringLiteral("inconnu (%1)").arg(int(api));
+    }
+}
+} // namespace
+
+QString logText(const QList<QSGRendererInterface::GraphicsApi> &apis)
+{
+    QStringList names;
+    for (const auto api : apis)
+        if (!names.contains(apiName(api)))
+            names << apiName(api);
+    return QStringLiteral("Graphe de scène des pages : %1")
+        .arg(names.isEmpty() ? QStringLiteral("aucun") : names.join(QStringLiteral(", ")));
+}
+
+QList<QSGRendererInterface::GraphicsApi> apisInUse()
+{
+    // A view's scene graph lives in an offscreen Qt Quick window; its renderer
+    // interface answers from the backend that was made for it.
+    QList<QSGRendererInterface::GraphicsApi> apis;
+    for (QWindow *w : QGuiApplication::allWindows())
+        if (auto *quick = qobject_cast<QQuickWindow *>(w))
+            if (QSGRendererInterface *r = quick->rendererInterface())
+                apis << r->graphicsApi();
+    return apis;
+}
+
+void logOnceTheCourseViewHasLoaded(TForm1 &form)
+{
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(form.BrowserCours, &TChromium::browserCreated, &form, [&form, done] {
+        auto *view = qobject_cast<QWebEngineView *>(form.BrowserCours->View());
+        if (!view)
+            return;
+        QObject::connect(view, &QWebEngineView::loadFinished, &form, [&form, done] {
+            if (*done)
+                return;
+            *done = true;
+            form.LogEvent(QString(), logText(apisInUse()));
+        });
+    });
+}
+
+} // namespace scenegraph
