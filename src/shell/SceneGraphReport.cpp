@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QStringList>
 #include <QWebEngineView>
+#include <cstdio>
 #include <memory>
 
 namespace scenegraph {
@@ -22,19 +23,19 @@ QString apiName(QSGRendererInterface::GraphicsApi api)
     case QSGRendererInterface::Vulkan: return QStringLiteral("Vulkan");
     case QSGRendererInterface::Metal: return QStringLiteral("Metal");
     case QSGRendererInterface::Null: return QStringLiteral("Null");
-    default: return QStringLiteral("inconnu (%1)").arg(int(api));
+    default: return QStringLiteral("Unknown%1").arg(int(api));
     }
 }
 } // namespace
 
-QString logText(const QList<QSGRendererInterface::GraphicsApi> &apis)
+QString reportLine(const QList<QSGRendererInterface::GraphicsApi> &apis)
 {
     QStringList names;
     for (const auto api : apis)
         if (!names.contains(apiName(api)))
             names << apiName(api);
-    return QStringLiteral("Graphe de scène des pages : %1")
-        .arg(names.isEmpty() ? QStringLiteral("aucun") : names.join(QStringLiteral(", ")));
+    return QStringLiteral("quillmere-scene-graph %1")
+        .arg(names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(",")));
 }
 
 QList<QSGRendererInterface::GraphicsApi> apisInUse()
@@ -49,18 +50,21 @@ QList<QSGRendererInterface::GraphicsApi> apisInUse()
     return apis;
 }
 
-void logOnceTheCourseViewHasLoaded(TForm1 &form)
+void reportOnceWhenAsked(TForm1 &form)
 {
+    if (!qEnvironmentVariableIsSet("QUILLMERE_REPORT_SCENE_GRAPH"))
+        return;
     auto done = std::make_shared<bool>(false);
     QObject::connect(form.BrowserCours, &TChromium::browserCreated, &form, [&form, done] {
         auto *view = qobject_cast<QWebEngineView *>(form.BrowserCours->View());
         if (!view)
             return;
-        QObject::connect(view, &QWebEngineView::loadFinished, &form, [&form, done] {
+        QObject::connect(view, &QWebEngineView::loadFinished, &form, [done] {
             if (*done)
                 return;
             *done = true;
-            form.LogEvent(QString(), logText(apisInUse()));
+            fprintf(stderr, "%s\n", qPrintable(reportLine(apisInUse())));
+            fflush(stderr);
         });
     });
 }

@@ -10,15 +10,17 @@ class TForm1;
 
 namespace scenegraph {
 
-// "Graphe de scène des pages : Software" (each graphics API in use once, in the
-// order met; "aucun" when no view has a scene graph yet).
-QString logText(const QList<QSGRendererInterface::GraphicsApi> &apis);
+// "quillmere-scene-graph Software" (each graphics API in use once, in the order
+// met, joined by commas; "none" when no view has a scene graph yet).
+QString reportLine(const QList<QSGRendererInterface::GraphicsApi> &apis);
 
 // The graphics APIs of the application's Qt Quick windows (the browsers' views).
 QList<QSGRendererInterface::GraphicsApi> apisInUse();
 
-// Writes logText(apisInUse()) to the log once, when the course browser has
-// finished its first load (its view then has its scene graph).
-void logOnceTheCourseViewHasLoaded(TForm1 &form);
+// With QUILLMERE_REPORT_SCENE_GRAPH set: prints reportLine(apisInUse()) on
+// standard error once, when the course browser has finished its first load
+// (its view then has its scene graph). Not in log.txt: a log line shows in the
+// status line, which then holds the course load's last words.
+void reportOnceWhenAsked(TForm1 &form);
 
 } // namespace scenegraph

@@ -93,7 +93,7 @@ int main(int argc, char **argv)
         reportReadinessWhenAsked(form);
         reportCourseLoadsWhenAsked(form);
         form.LogEvent(QString(), renderpath::logText(renderPath)); // a detail-only line, as the adoption above
-        scenegraph::logOnceTheCourseViewHasLoaded(form); // and what the views' scene graph really runs
+        scenegraph::reportOnceWhenAsked(form); // what the views' scene graph really runs
         if (form.Closing) {
             form.close(); // a mandatory update ends the program before the window shows
         } else {

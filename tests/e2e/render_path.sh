@@ -3,7 +3,8 @@
 # GPU, and as a deployment forces it: the viewer starts three times on a private
 # 1600x1000 screen with openbox, on the demo course's saved slide.
 #   1. By itself: log.txt names the software path, the views' scene graph
-#      reports Software, and the slide is painted.
+#      reports Software (the program's diagnostic line, asked for with
+#      QUILLMERE_REPORT_SCENE_GRAPH), and the slide is painted.
 #   2. With [Display] RenderPath=gpu: log.txt names the graphics processor's
 #      path, the scene graph reports OpenGL, and the same slide is on the
 #      screen, pixel for pixel.
@@ -46,8 +47,10 @@ fetches() {
     echo "${n:-0}"
 }
 fetched_since() { [ "$(fetches)" -gt "$1" ]; }
-# log_line_ends TEXT FILE: a line of the log ends with TEXT (nothing after it).
-log_line_ends() { tr -d '\r' < "$2" | grep -q -- "$1\$"; }
+# scene_graph NAME: what the views' scene graph of that run reported (the
+# program's diagnostic line on standard error, QUILLMERE_REPORT_SCENE_GRAPH).
+scene_graph() { sed -n 's/^quillmere-scene-graph //p' "$tmp/viewer-$1.out" | head -1; }
+reported() { [ -n "$(scene_graph "$1")" ]; }
 
 # show_saved_slide NAME SETTINGS [VAR=VALUE...]: runs the viewer (with those
 # variables) on the saved slide 2, then keeps a rectangle inside the course
@@ -58,11 +61,11 @@ show_saved_slide() {
     before="$(fetches)"
     rm -rf "$workdir" && mkdir -p "$workdir"
     e2e_write_prefs
-    (cd "$workdir" && exec env QUILLMERE_CONFIG="$config" "$@" "$viewer") > "$tmp/viewer-$name.out" 2>&1 &
+    (cd "$workdir" && exec env QUILLMERE_CONFIG="$config" QUILLMERE_REPORT_SCENE_GRAPH=1 "$@" "$viewer") > "$tmp/viewer-$name.out" 2>&1 &
     viewer_pid=$!
     wait_for 90 log_has "Le cours est chargé" || abort "$name: log.txt says \"Le cours est chargé\""
     wait_for 30 fetched_since "$before" || abort "$name: the saved slide (diapo2.jpg) was fetched"
-    wait_for 30 log_has "Graphe de scène des pages" || abort "$name: log.txt reports the views' scene graph"
+    wait_for 30 reported "$name" || abort "$name: the program reports its views' scene graph"
     wait_window 20 "^Quill Mere - $COURSE" > /dev/null || abort "$name: the course's window"
     sleep 3 # maximised, the slide painted
     # Inside the course view of the maximised window: the slide's heading and text.
@@ -76,16 +79,16 @@ check "by itself: log.txt names the software path" \
     grep -q "Affichage des pages : rendu logiciel (" "$tmp/log-software.txt"
 check "by itself: the path is written once" \
     test "$(grep -c "Affichage des pages" "$tmp/log-software.txt")" -eq 1
-check "by itself: the views' scene graph reports the software backend, and only it" \
-    log_line_ends "Graphe de scène des pages : Software" "$tmp/log-software.txt"
+check "by itself: the views' scene graph runs the software backend, and only it ($(scene_graph software))" \
+    test "$(scene_graph software)" = Software
 colours="$(identify -format '%k' "$tmp/software.png" 2>/dev/null)"
 check "by itself: the slide is painted (the rectangle holds $colours colours)" test "${colours:-0}" -gt 50
 
 show_saved_slide gpu "$gpu_settings"
 check "forced: log.txt names the graphics processor's path, forced by the settings" \
     grep -q "Affichage des pages : processeur graphique (imposé par les paramètres de déploiement)" "$tmp/log-gpu.txt"
-check "forced: the views' scene graph reports OpenGL, and only it" \
-    log_line_ends "Graphe de scène des pages : OpenGL" "$tmp/log-gpu.txt"
+check "forced: the views' scene graph runs OpenGL, and only it ($(scene_graph gpu))" \
+    test "$(scene_graph gpu)" = OpenGL
 differing="$(compare -metric AE "$tmp/software.png" "$tmp/gpu.png" null: 2>&1)"
 # A few pixels of the text's anti-aliasing may differ between the two painters.
 check "forced: the same slide on the screen ($differing of 235200 pixels differ)" test "${differing%%.*}" -lt 2352
@@ -93,8 +96,8 @@ check "forced: the same slide on the screen ($differing of 235200 pixels differ)
 show_saved_slide softwarecontext "$gpu_settings" QT_QUICK_BACKEND=softwarecontext
 check "Qt's variable softwarecontext: log.txt names the software path, as Qt's variable asks" \
     grep -q "Affichage des pages : rendu logiciel (imposé par QT_QUICK_BACKEND=softwarecontext)" "$tmp/log-softwarecontext.txt"
-check "Qt's variable softwarecontext: the views' scene graph reports the software backend" \
-    log_line_ends "Graphe de scène des pages : Software" "$tmp/log-softwarecontext.txt"
+check "Qt's variable softwarecontext: the views' scene graph runs the software backend ($(scene_graph softwarecontext))" \
+    test "$(scene_graph softwarecontext)" = Software
 
 summary
 [ "$failed" -eq 0 ]
