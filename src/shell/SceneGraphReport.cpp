@@ -55,18 +55,20 @@ void reportOnceWhenAsked(TForm1 &form)
     if (!qEnvironmentVariableIsSet("QUILLMERE_REPORT_SCENE_GRAPH"))
         return;
     auto done = std::make_shared<bool>(false);
-    QObject::connect(form.BrowserCours, &TChromium::browserCreated, &form, [&form, done] {
-        auto *view = qobject_cast<QWebEngineView *>(form.BrowserCours->View());
-        if (!view)
-            return;
-        QObject::connect(view, &QWebEngineView::loadFinished, &form, [done] {
-            if (*done)
+    for (TChromium *browser : {form.BrowserCours, form.BrowserExam, form.BrowserAutres}) {
+        QObject::connect(browser, &TChromium::browserCreated, &form, [browser, done] {
+            auto *view = qobject_cast<QWebEngineView *>(browser->View());
+            if (!view)
                 return;
-            *done = true;
-            fprintf(stderr, "%s\n", qPrintable(reportLine(apisInUse())));
-            fflush(stderr);
+            QObject::connect(view, &QWebEngineView::loadFinished, view, [done] {
+                if (*done)
+                    return;
+                *done = true;
+                fprintf(stderr, "%s\n", qPrintable(reportLine(apisInUse())));
+                fflush(stderr);
+            });
         });
-    });
+    }
 }
 
 } // namespace scenegraph

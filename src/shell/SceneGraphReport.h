@@ -18,8 +18,8 @@ QString reportLine(const QList<QSGRendererInterface::GraphicsApi> &apis);
 QList<QSGRendererInterface::GraphicsApi> apisInUse();
 
 // With QUILLMERE_REPORT_SCENE_GRAPH set: prints reportLine(apisInUse()) on
-// standard error once, when the course browser has finished its first load
-// (its view then has its scene graph). Not in log.txt: a log line shows in the
+// standard error once, when the first of the three browsers has finished a
+// load (its view then has its scene graph). Not in log.txt: a log line shows in the
 // status line, which then holds the course load's last words.
 void reportOnceWhenAsked(TForm1 &form);
 

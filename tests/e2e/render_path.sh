@@ -52,20 +52,23 @@ fetched_since() { [ "$(fetches)" -gt "$1" ]; }
 scene_graph() { sed -n 's/^quillmere-scene-graph //p' "$tmp/viewer-$1.out" | head -1; }
 reported() { [ -n "$(scene_graph "$1")" ]; }
 
-# show_saved_slide NAME SETTINGS [VAR=VALUE...]: runs the viewer (with those
-# variables) on the saved slide 2, then keeps a rectangle inside the course
-# view as $tmp/NAME.png and stops it.
+# show_saved_slide NAME SETTINGS API [VAR=VALUE...]: runs the viewer (with
+# those variables) on the saved slide 2, checks that its views' scene graph
+# runs API, then keeps a rectangle inside the course view as $tmp/NAME.png and
+# stops it.
 show_saved_slide() {
-    local name=$1 config=$2 before
-    shift 2
+    local name=$1 config=$2 api=$3 before
+    shift 3
     before="$(fetches)"
     rm -rf "$workdir" && mkdir -p "$workdir"
     e2e_write_prefs
     (cd "$workdir" && exec env QUILLMERE_CONFIG="$config" QUILLMERE_REPORT_SCENE_GRAPH=1 "$@" "$viewer") > "$tmp/viewer-$name.out" 2>&1 &
     viewer_pid=$!
+    wait_for 90 reported "$name" || abort "$name: the program reports its views' scene graph"
+    check "$name: the views' scene graph runs $api, and only it ($(scene_graph "$name"))" \
+        test "$(scene_graph "$name")" = "$api"
     wait_for 90 log_has "Le cours est chargé" || abort "$name: log.txt says \"Le cours est chargé\""
     wait_for 30 fetched_since "$before" || abort "$name: the saved slide (diapo2.jpg) was fetched"
-    wait_for 30 reported "$name" || abort "$name: the program reports its views' scene graph"
     wait_window 20 "^Quill Mere - $COURSE" > /dev/null || abort "$name: the course's window"
     sleep 3 # maximised, the slide painted
     # Inside the course view of the maximised window: the slide's heading and text.
@@ -74,30 +77,24 @@ show_saved_slide() {
     stop_viewer
 }
 
-show_saved_slide software "$settings"
+show_saved_slide software "$settings" Software
 check "by itself: log.txt names the software path" \
     grep -q "Affichage des pages : rendu logiciel (" "$tmp/log-software.txt"
 check "by itself: the path is written once" \
     test "$(grep -c "Affichage des pages" "$tmp/log-software.txt")" -eq 1
-check "by itself: the views' scene graph runs the software backend, and only it ($(scene_graph software))" \
-    test "$(scene_graph software)" = Software
 colours="$(identify -format '%k' "$tmp/software.png" 2>/dev/null)"
 check "by itself: the slide is painted (the rectangle holds $colours colours)" test "${colours:-0}" -gt 50
 
-show_saved_slide gpu "$gpu_settings"
+show_saved_slide gpu "$gpu_settings" OpenGL
 check "forced: log.txt names the graphics processor's path, forced by the settings" \
     grep -q "Affichage des pages : processeur graphique (imposé par les paramètres de déploiement)" "$tmp/log-gpu.txt"
-check "forced: the views' scene graph runs OpenGL, and only it ($(scene_graph gpu))" \
-    test "$(scene_graph gpu)" = OpenGL
 differing="$(compare -metric AE "$tmp/software.png" "$tmp/gpu.png" null: 2>&1)"
 # A few pixels of the text's anti-aliasing may differ between the two painters.
 check "forced: the same slide on the screen ($differing of 235200 pixels differ)" test "${differing%%.*}" -lt 2352
 
-show_saved_slide softwarecontext "$gpu_settings" QT_QUICK_BACKEND=softwarecontext
+show_saved_slide softwarecontext "$gpu_settings" Software QT_QUICK_BACKEND=softwarecontext
 check "Qt's variable softwarecontext: log.txt names the software path, as Qt's variable asks" \
     grep -q "Affichage des pages : rendu logiciel (imposé par QT_QUICK_BACKEND=softwarecontext)" "$tmp/log-softwarecontext.txt"
-check "Qt's variable softwarecontext: the views' scene graph runs the software backend ($(scene_graph softwarecontext))" \
-    test "$(scene_graph softwarecontext)" = Software
 
 summary
 [ "$failed" -eq 0 ]
