@@ -11,7 +11,12 @@
 //       slide (Right, Down, Space, Enter on; Left, Up, Backspace back); prints
 //       "baseline-loaded OK URL" on standard error at each finished load.
 //       With --others URL, the two other views load URL once the first slide
-//       has loaded (the viewer's exam and resources browsers load their pages too)
+//       has loaded (the viewer's exam and resources browsers load their pages too).
+//       With --delay-ms MS, the first slide's load starts MS after start, as
+//       the viewer's course loading delay makes it wait; meanwhile the course
+//       view holds about:blank and the two other views load URL at once, as
+//       the viewer starts its engine and its exam and resources pages inside
+//       its delay: the start-up figures then compare alike.
 #include "PeakMemory.h"
 
 #include <QApplication>
@@ -126,19 +131,23 @@ int main(int argc, char **argv)
         course->setPage(page);
         trustAndAnswer(page, user, password);
         const QString othersUrl = value(QStringLiteral("--others"));
-        QObject::connect(page, &QWebEnginePage::loadFinished, page, [page, others, othersUrl, profile, user, password](bool ok) {
-            fprintf(stderr, "baseline-loaded %d %s\n", ok ? 1 : 0, qPrintable(page->url().toString()));
-            fflush(stderr);
-            static bool othersLoaded = false;
-            if (othersLoaded || othersUrl.isEmpty())
-                return;
-            othersLoaded = true; // after the first slide, which the engine shows first at its best
+        const int delayMs = value(QStringLiteral("--delay-ms")).toInt();
+        auto loadOthers = [others, othersUrl, profile, user, password] {
             for (QWebEngineView *view : others) {
                 auto *otherPage = new QWebEnginePage(profile, view);
                 view->setPage(otherPage);
                 trustAndAnswer(otherPage, user, password);
                 otherPage->load(QUrl(othersUrl));
             }
+        };
+        QObject::connect(page, &QWebEnginePage::loadFinished, page, [page, loadOthers, othersUrl, delayMs](bool ok) {
+            fprintf(stderr, "baseline-loaded %d %s\n", ok ? 1 : 0, qPrintable(page->url().toString()));
+            fflush(stderr);
+            static bool othersLoaded = false;
+            if (othersLoaded || othersUrl.isEmpty() || delayMs > 0)
+                return;
+            othersLoaded = true; // after the first slide, which the engine shows first at its best
+            loadOthers();
         });
         host->move = [&](int delta) {
             const int next = qBound(minSlide, slide + delta, maxSlide);
@@ -147,7 +156,17 @@ int main(int argc, char **argv)
             slide = next;
             page->load(QUrl(slideTemplate.arg(slide)));
         };
-        page->load(QUrl(slideTemplate.arg(slide)));
+        if (delayMs > 0) {
+            // As the viewer in its delay: the views' pages exist before the window shows
+            // (on the OpenGL path a view made later has the window made anew), and the
+            // two other views load theirs at once.
+            page->load(QUrl(QStringLiteral("about:blank")));
+            if (!othersUrl.isEmpty())
+                loadOthers();
+            QTimer::singleShot(delayMs, page, [page, url = QUrl(slideTemplate.arg(slide))] { page->load(url); });
+        } else {
+            page->load(QUrl(slideTemplate.arg(slide)));
+        }
         window.showMaximized();
         return QApplication::exec();
     }

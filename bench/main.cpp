@@ -41,8 +41,8 @@ struct Options {
     int idleSeconds = 10;
 };
 
-// The course loading delay given to the real program in the outside run,
-// subtracted from its start. Below a second the load would wait for the exam
+// The course loading delay given to the real program in the outside run, and
+// as long a wait before the bare window's first load; subtracted from both starts. Below a second the load would wait for the exam
 // browser's creation timer, whose first tick comes a second after the window's
 // creation: 1000 ms is the smallest delay the program is built for.
 const int kLearnerLoadDelayMs = 1000;
@@ -186,7 +186,8 @@ void reportOutside(const QJsonObject &r, QJsonObject &json)
         {"key to load finished, pages", "key_shown_Pages_", "_ms", "key_to_shown_pages", "ms (diagnostic)"},
         {"start to first slide on screen", "start_pixels_", "_ms", "start_to_pixels", "ms (median, delay subtracted)"},
         {"start to first slide's request", "start_request_", "_ms", "start_to_first_slide", "ms (median, delay subtracted)"},
-        {"memory, whole process tree (PSS)", "memory_tree_", "_mib", "memory_tree", "MiB (after the moves)"},
+        {"memory side by side, tree (PSS)", "memory_tree_", "_mib", "memory_tree", "MiB (four programs up, after the moves)"},
+        {"memory alone, tree (PSS)", "memory_alone_", "_mib", "memory_alone", "MiB (alone, first slide shown)"},
     };
     QJsonObject bySide;
     for (const Line &l : lines) {

@@ -5,12 +5,17 @@
 #     with docs/nginx/quillmere.conf), then the learner reads the 12 slides
 #     forward with the Right key and goes back over them with Left; nginx's log
 #     gives the requests and bytes of the walk;
-#  2. h2load (nghttp2-client) replays that walk's requests against the same
-#     nginx (one worker process, TLS, basic authentication), over HTTP/1.1 as
-#     the program's own client speaks and over HTTP/2 as its browsers do.
+#  2. LEARNERS reading learners held: two connections each (HTTP/1.1 as the
+#     program's own client, HTTP/2 as its browsers), each after a full TLS
+#     handshake and one request, then idle as a reader's are between slides;
+#     the one worker must keep them all within the recipe's connection limits;
+#  3. while they are held, h2load (nghttp2-client) replays the walk's requests
+#     against the same nginx (one worker process, TLS, basic authentication),
+#     over HTTP/1.1 as the program's own client speaks and over HTTP/2 as its
+#     browsers do; at the end every held connection must still answer.
 # Loopback only; every load run is bounded in requests and in time.
 #
-#   bench/nginx-capacity.sh BUILD_DIR [REQUESTS] [CLIENTS]
+#   bench/nginx-capacity.sh BUILD_DIR [REQUESTS] [CLIENTS] [LEARNERS]
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -20,10 +25,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/../tests/e2e/nginx-lib.sh"
 REQUESTS=${2:-20000}
 CLIENTS=${3:-16}
+LEARNERS=${4:-5000}
 e2e_take_build_dir "$1"
-e2e_in_xvfb 400 1600x1000 xprop openbox nginx curl openssl h2load
+e2e_in_xvfb 900 1600x1000 xprop openbox nginx curl openssl h2load ss
 e2e_begin bench-nginx-failure.png
-cleanup() { e2e_cleanup; qm_nginx_stop; rm -rf "$tmp"; }
+holder_pid=""
+cleanup() { [ -z "$holder_pid" ] || kill "$holder_pid" 2>/dev/null; e2e_cleanup; qm_nginx_stop; rm -rf "$tmp"; }
 trap cleanup EXIT
 
 e2e_private_home
@@ -71,7 +78,23 @@ awk '{k=$1" "$2" "$3" "$4; n[k]++; b[k]+=$5} END {for (k in n) printf "    %3d x
 awk '$2 ~ /^\/abeilles\/diapo[0-9]+\.jpg$/ && $3 == 200 {v++; vb+=$5; next} {o++; ob+=$5}
      END {printf "  slide views: %d (%d bytes, %.0f bytes each); the rest of one course load: %d requests, %d bytes\n", v, vb, vb/v, o, ob}' "$tmp/walk.log"
 
-# --- 2. h2load over the walk's requests ---
+# --- 2. the reading learners' connections, held ---
+held_conns() { ss -Htn state established "( sport = :$port )" | wc -l; }
+worker_pid() { pgrep -P "$QM_NGINX_PID" | head -1; }
+echo "== $LEARNERS reading learners: $((LEARNERS * 2)) connections held (half HTTP/1.1, half HTTP/2) =="
+echo "  nginx's limits (from docs/deploying.md): $(grep -o 'worker_rlimit_nofile [0-9]*' "$tmp/state/nginx/nginx.conf"), $(grep -o 'worker_connections [0-9]*' "$tmp/state/nginx/nginx.conf")"
+echo "  worker before: $(grep VmRSS "/proc/$(worker_pid)/status" | tr -s ' ')"
+mkfifo "$tmp/hold.in"
+python3 "$here/hold_connections.py" "$port" $((LEARNERS * 2)) /parametres.txt "$QM_DEMO_USER" "$QM_DEMO_PASSWORD" \
+    "$tmp/state/certs/ca.pem" < "$tmp/hold.in" > "$tmp/hold.out" 2>&1 &
+holder_pid=$!
+exec 7> "$tmp/hold.in" # the holder stops when told on this pipe
+holder_said() { grep -q "^$1" "$tmp/hold.out"; }
+wait_for 600 holder_said held || abort "the held connections were opened in 600 s"
+sed 's/^/  /' "$tmp/hold.out"
+echo "  established at nginx's port: $(held_conns); worker with them: $(grep VmRSS "/proc/$(worker_pid)/status" | tr -s ' ')"
+
+# --- 3. h2load over the walk's requests, the learners' connections held ---
 # The answered requests of the walk, in order, as the mix (the browser's
 # unauthenticated first tries, 401, are left out: the replay sends the account).
 # (h2load does not resolve *.localhost: the loopback address, nginx's only site.)
@@ -91,8 +114,18 @@ done
 echo "== h2load h1, new connections: $CLIENTS x 25 connections of one request =="
 for _ in $(seq 25); do
     timeout 60 h2load --h1 -t 1 -c "$CLIENTS" -n "$CLIENTS" -H "$auth" -i "$tmp/mix.txt" 2>&1 | grep -E "^finished"
-done | awk '{gsub(/ms,?/, "", $3); t += $3; n++} END {printf "  %d handshakes in %.0f ms: %.0f new connections/s\n", n * '"$CLIENTS"', t, n * '"$CLIENTS"' * 1000 / t}'
+done | awk '{v = $3; sub(/,$/, "", v); ms = v ~ /ms$/ ? v + 0 : (v ~ /s$/ ? v * 1000 : v + 0); t += ms; n++}
+  END {printf "  %d handshakes in %.0f ms: %.0f new connections/s\n", n * '"$CLIENTS"', t, n * '"$CLIENTS"' * 1000 / t}'
+echo "== the held connections after the load runs =="
+echo "  established at nginx's port: $(held_conns)"
+echo stop >&7
+exec 7>&-
+wait_for 300 holder_said "still open" || abort "the held connections were checked in 300 s"
+grep "^still open" "$tmp/hold.out" | sed 's/^/  /'
+wait "$holder_pid"; holder_status=$?
+holder_pid=""
 echo "== nginx's answers during the load runs =="
 awk '{s[$3" "$4]++} END {for (k in s) printf "  %s: %d\n", k, s[k]}' "$tmp/requests.log"
 echo "== machine =="
-echo "  $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), nginx $(nginx -v 2>&1 | cut -d/ -f2)"
+echo "  $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), nginx $(nginx -v 2>&1 | cut -d/ -f2), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+[ "$holder_status" -eq 0 ] || abort "every held connection still open after the load runs"

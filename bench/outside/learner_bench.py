@@ -11,8 +11,9 @@ Keys are real X key presses and releases through XTest.
 
 Measured, each from outside the programs:
   start to request      process start until the remembered slide's request
-                        reaches the content server (the viewer's course
-                        loading delay subtracted)
+                        reaches the content server (the course loading delay
+                        subtracted: the bare window waits as long before its
+                        first load, so both start their engine inside it)
   start to pixels       process start until the frame in which a rectangle
                         inside the course view shows the remembered slide and
                         stays (the delay subtracted)
@@ -24,7 +25,10 @@ Measured, each from outside the programs:
   key to shown          XTest key press until the program reports that the
                         engine finished loading the slide (a diagnostic)
   memory                proportional set size of each program's whole
-                        process tree (the engine's helpers included)
+                        process tree (the engine's helpers included), side by
+                        side (the four programs running: shared pages are
+                        divided among them) and alone (after its start-up,
+                        alone on the screen: what the program costs by itself)
   idle CPU              CPU time of each whole process tree over 10 s with a
                         slide shown and nothing happening
 
@@ -322,6 +326,21 @@ def tree_cpu_seconds(pid):
     return total / os.sysconf("SC_CLK_TCK")
 
 
+def memory_alone(program, side, kind, memory):
+    """Notes a program's whole tree's PSS while it runs alone, its first slide shown and the
+    other views' pages loaded: no other program shares its pages."""
+    time.sleep(2.0)  # the bare window's two other views load once the slide has
+    pss = tree_pss_mib(program.proc.pid, side + " alone")
+    say("%s %s alone: PSS %s MiB" % (side, kind, pss and round(pss, 1)))
+    if pss is not None:
+        memory.setdefault(side, []).append(pss)
+
+
+def baseline_delay(delay_ms):
+    """The bare window's first load waits as long as the viewer's course loading delay."""
+    return ["--delay-ms", str(delay_ms)]
+
+
 def median(xs):
     return statistics.median(xs) if xs else None
 
@@ -378,7 +397,7 @@ def main():
         for kind in args.kinds.split(","):
             for metric in ("key_request", "key_pixels_first", "key_pixels", "key_shown"):
                 results["%s_%s_%s" % (metric, kind, side)] = []
-    memory, idle_cpu = {}, {}
+    memory, memory_by_itself, idle_cpu = {}, {}, {}
     errors = []
 
     def start(side, kind):
@@ -395,7 +414,8 @@ def main():
                         "--first", str(args.first), "--min", "1", "--max", str(args.slides),
                         # the server's root, where the viewer's exam and resources browsers go for these courses
                         "--others", args.origin + "/",
-                        "--user", args.user, "--password", args.password, "--ca", args.ca],
+                        "--user", args.user, "--password", args.password, "--ca", args.ca]
+                       + baseline_delay(args.delay_ms),
                        side_env, folder, "baseline-loaded")
 
     def settled(changes, what):
@@ -441,10 +461,11 @@ def main():
                     perf = subprocess.Popen(["perf", "record", "-q", "-F", "499", "-g", "-p", str(p.proc.pid),
                                              "-o", "%s-start.data" % args.perf],
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                got = first_slide(p, side, kind, args.delay_ms if side.startswith("viewer") else 0, True)
+                got = first_slide(p, side, kind, args.delay_ms, True)
                 if got is not None:
                     results["start_request_" + side].append(got[0])
                     results["start_pixels_" + side].append(got[1])
+                    memory_alone(p, side, kind, memory_by_itself)
                 if perf:
                     perf.send_signal(signal.SIGINT)
                     perf.wait(timeout=60)
@@ -537,6 +558,9 @@ def main():
         out[key + "_ms"] = None if m is None else round(m, 1)
     for side in sides:
         out["memory_tree_%s_mib" % side] = median(memory.get(side, []))
+        out["memory_alone_%s_mib" % side] = median(memory_by_itself.get(side, []))
+        if out["memory_alone_%s_mib" % side] is None:
+            errors.append("no memory figure alone for %s" % side)
         out["idle_cpu_%s_ms_per_s" % side] = median(idle_cpu.get(side, []))
         if out["memory_tree_%s_mib" % side] is None or out["idle_cpu_%s_ms_per_s" % side] is None:
             errors.append("no memory or idle figure for %s" % side)

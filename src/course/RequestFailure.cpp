@@ -166,8 +166,6 @@ FailureCause classifyFailure(const TransferOutcome &o)
     // The proxy would not open the tunnel (it could not reach the server, or will not).
     if (tunnelRefused(o))
         return FailureCause::ConnectionRefused;
-    if (o.curlCode == kNoTransfer)
-        return FailureCause::NoNetwork;
     if (o.curlCode != CURLE_OK)
         return curlCause(o);
     return statusCause(o.status);

@@ -46,7 +46,8 @@ struct TransferOutcome {
     qint64 maxBodyBytes = 0;
 };
 
-// The cause of a transfer that did not succeed (never None for a failure).
+// The cause of a transfer that did not succeed (never None for a failure). A request
+// that never started (kNoTransfer) gets its cause from the client, which knows why.
 FailureCause classifyFailure(const TransferOutcome &outcome);
 // "content.example.org:443, code 7 : Failed to connect ..." or "…:443, HTTP 401 Unauthorized",
 // for the log.

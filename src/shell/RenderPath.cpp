@@ -20,7 +20,9 @@ bool isSoftwareRenderer(const QString &glRenderer)
 Choice decide(const QString &qtQuickBackend, Setting setting, const std::function<QString()> &probeRenderer)
 {
     if (!qtQuickBackend.isEmpty()) {
-        const bool software = qtQuickBackend.compare(QLatin1String("software"), Qt::CaseInsensitive) == 0;
+        // Qt's names for its software scene graph.
+        const bool software = qtQuickBackend.compare(QLatin1String("software"), Qt::CaseInsensitive) == 0 ||
+                              qtQuickBackend.compare(QLatin1String("softwarecontext"), Qt::CaseInsensitive) == 0;
         return {software ? Path::Software : Path::Gpu,
                 QStringLiteral("imposé par QT_QUICK_BACKEND=%1").arg(qtQuickBackend)};
     }

@@ -10,6 +10,7 @@
 #include "shell/RenderPath.h"
 #include "browser/TCefApplication.h"
 #include "browser/TChromium.h"
+#include "shell/SceneGraphReport.h"
 #include "shell/TForm1.h"
 #include "shell/WorkingFolder.h"
 
@@ -92,6 +93,7 @@ int main(int argc, char **argv)
         reportReadinessWhenAsked(form);
         reportCourseLoadsWhenAsked(form);
         form.LogEvent(QString(), renderpath::logText(renderPath)); // a detail-only line, as the adoption above
+        scenegraph::reportOnceWhenAsked(form); // what the views' scene graph really runs
         if (form.Closing) {
             form.close(); // a mandatory update ends the program before the window shows
         } else {

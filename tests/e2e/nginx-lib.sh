@@ -38,11 +38,20 @@ qm_nginx_start() {
     mkdir -p "$dir"
     qm_nginx_site "$state" "$port" "$dir" || return 1
     printf '%s:%s\n' "$QM_DEMO_USER" "$(openssl passwd -apr1 "$QM_DEMO_PASSWORD")" > "$dir/quillmere.htpasswd"
+    # The connection limits the recipe sets in nginx.conf (docs/deploying.md), not more.
+    local connections files
+    connections=$(grep -o 'worker_connections [0-9][0-9]*' "$QM_SOURCE_DIR/docs/deploying.md" | head -1 | cut -d' ' -f2)
+    files=$(grep -o 'worker_rlimit_nofile [0-9][0-9]*' "$QM_SOURCE_DIR/docs/deploying.md" | head -1 | cut -d' ' -f2)
+    if [ -z "$connections" ] || [ -z "$files" ]; then
+        qm_say "docs/deploying.md no longer sets worker_connections and worker_rlimit_nofile"
+        return 1
+    fi
     cat > "$dir/nginx.conf" <<CONF
 worker_processes 1;
+worker_rlimit_nofile $files;
 pid $dir/nginx.pid;
 error_log $dir/error.log warn;
-events { worker_connections 4096; }
+events { worker_connections $connections; }
 http {
     include /etc/nginx/mime.types;
     default_type application/octet-stream;

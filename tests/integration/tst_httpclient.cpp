@@ -284,6 +284,9 @@ private slots:
         const HttpResult r = client.get(server_.url(QStringLiteral("/ok.txt")), ProxyData(), kUser, kPassword);
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains(QStringLiteral("CA file")), qPrintable(r.error));
+        // The learner is told the server's certificate cannot be recognised, not that the network is down.
+        QVERIFY2(r.cause == FailureCause::CertificateUntrusted, qPrintable(QString::number(int(r.cause))));
+        QVERIFY2(r.detail.contains(QStringLiteral(", cannot read the CA file ") + o.caFile), qPrintable(r.detail));
         QCOMPARE(server_.stats().value("tcp_connections").toInt(), before);
     }
 

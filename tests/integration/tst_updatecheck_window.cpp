@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+// Longer than a temporary folder's random part, with a character it never holds.
+const QString kProxyPassword = QStringLiteral("proxy-secret-7");
+
 class TestUpdateCheckWindow : public QObject {
     Q_OBJECT
     QTemporaryDir root;
@@ -114,13 +117,14 @@ private slots:
     void proxyOfThePreferenceFile_carriesTheRequest()
     {
         ConnectProxy proxy;
-        QVERIFY2(proxy.start("pu", "pw"), qPrintable(proxy.errorString()));
+        QVERIFY2(proxy.start("pu", kProxyPassword), qPrintable(proxy.errorString()));
         serve("[quillmere]\nversion=4.5.1\n");
         FormHarness h(settings(), {}, false);
         QFile prefs(h.workDir.file("pref_user.ini"));
         QVERIFY(prefs.open(QIODevice::WriteOnly));
-        prefs.write(QString("[Proxy]\nProxyHost=127.0.0.1\nProxyPort=%1\nProxyUser=pu\nProxyPassword=pw\n")
+        prefs.write(QString("[Proxy]\nProxyHost=127.0.0.1\nProxyPort=%1\nProxyUser=pu\nProxyPassword=%2\n")
                         .arg(proxy.port())
+                        .arg(kProxyPassword)
                         .toUtf8());
         prefs.close();
         h.create();
@@ -128,7 +132,7 @@ private slots:
         QVERIFY(proxy.stats().value("tunnels").toInt() >= 1);
         QCOMPARE(h.form->ProxyServerEdt->text(), QString("127.0.0.1"));
         QCOMPARE(h.form->ProxyPortEdt->text(), QString::number(proxy.port()));
-        QVERIFY(!h.logText().contains("pw"));
+        QVERIFY(!h.logText().contains(kProxyPassword));
     }
 };
 

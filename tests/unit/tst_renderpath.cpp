@@ -28,6 +28,7 @@ private slots:
         QTest::newRow("setting forces software") << "" << sw << "-" << S << "paramètres de déploiement";
         QTest::newRow("setting forces GPU on llvmpipe") << "" << gpu << "-" << G << "paramètres de déploiement";
         QTest::newRow("Qt's variable: software") << "software" << gpu << "-" << S << "QT_QUICK_BACKEND=software";
+        QTest::newRow("Qt's variable: softwarecontext") << "softwarecontext" << gpu << "-" << S << "QT_QUICK_BACKEND=softwarecontext";
         QTest::newRow("Qt's variable: other") << "rhi" << sw << "-" << G << "QT_QUICK_BACKEND=rhi";
     }
     void decide()

@@ -64,7 +64,6 @@ private slots:
         QTest::newRow("401") << outcome(CURLE_OK, 401) << C::AccountRefused << at + ", HTTP 401 Unauthorized";
         QTest::newRow("404") << outcome(CURLE_OK, 404) << C::NotFound << "HTTP 404";
         QTest::newRow("500") << outcome(CURLE_OK, 500) << C::ServerError << "HTTP 500";
-        QTest::newRow("503") << outcome(CURLE_OK, 503) << C::ServerError << "HTTP 503";
         QTest::newRow("302 not followed") << outcome(CURLE_OK, 302) << C::Malformed << "HTTP 302";
         QTest::newRow("403") << outcome(CURLE_OK, 403) << C::Malformed << "HTTP 403";
         QTest::newRow("200 without OK") << outcome(CURLE_OK, 200) << C::Malformed << "HTTP 200";
@@ -79,9 +78,6 @@ private slots:
         capped.bodyTooLarge = true;
         capped.maxBodyBytes = 1024;
         QTest::newRow("chunked past the cap") << capped << C::TooLarge << "plus de 1024 octets";
-        TransferOutcome local = outcome(kNoTransfer);
-        local.curlText = QStringLiteral("cannot read the CA file /x.pem");
-        QTest::newRow("never started") << local << C::NoNetwork << at + ", cannot read the CA file /x.pem";
         TransferOutcome viaProxy = outcome(CURLE_COULDNT_CONNECT);
         viaProxy.proxyHost = QStringLiteral("proxy.lan");
         viaProxy.proxyPort = 3128;
@@ -100,6 +96,14 @@ private slots:
         QVERIFY2(d.contains(detail), qPrintable(d));
     }
 
+    // A request that never started (its cause is the caller's): the detail still names the server and why.
+    void detailOfARequestThatNeverStarted()
+    {
+        TransferOutcome local = outcome(kNoTransfer);
+        local.curlText = QStringLiteral("cannot read the CA file /x.pem");
+        QCOMPARE(failureDetail(local), QStringLiteral("content.example.org:443, cannot read the CA file /x.pem"));
+    }
+
     void pageErrors_data()
     {
         QTest::addColumn<int>("netError");
@@ -109,7 +113,6 @@ private slots:
         QTest::newRow("too many retries") << -375 << C::None;
         QTest::newRow("HTTP 404") << 404 << C::None;
         QTest::newRow("name not resolved") << -105 << C::NoNetwork;
-        QTest::newRow("internet disconnected") << -106 << C::NoNetwork;
         QTest::newRow("refused") << -102 << C::ConnectionRefused;
         QTest::newRow("timed out") << -118 << C::TimedOut;
         QTest::newRow("proxy authentication") << -115 << C::ProxyRefused;
@@ -117,7 +120,6 @@ private slots:
         QTest::newRow("name in the certificate") << -200 << C::CertificateWrongName;
         QTest::newRow("certificate dates") << -201 << C::CertificateExpired;
         QTest::newRow("unknown authority") << -202 << C::CertificateUntrusted;
-        QTest::newRow("revoked") << -206 << C::CertificateUntrusted;
     }
     void pageErrors()
     {

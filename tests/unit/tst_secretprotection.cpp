@@ -247,10 +247,12 @@ private slots:
         DataHome home;
         QVERIFY(QDir().mkpath(home.path() + "/data"));
         writeBytes(home.keyFolder(), "a file where the folder should be", 0600);
-        const SecretResult p = SecretProtection().protect("pw");
+        // The detail names a random temporary folder: the secret holds what no path can.
+        const QString secret = QStringLiteral("«mot de passe»");
+        const SecretResult p = SecretProtection().protect(secret);
         QCOMPARE(p.status, SecretStatus::IoError);
         QVERIFY(p.text.isEmpty());
-        QVERIFY(!p.detail.contains("pw"));
+        QVERIFY2(!p.detail.contains(secret), qPrintable(p.detail));
     }
 
     void concurrentProtects_oneKeyAllValuesReadable()
