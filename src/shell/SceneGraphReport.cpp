@@ -1,6 +1,6 @@
 #include "shell/SceneGraphReport.h"
 
-#include "shell/TChromium.h"
+#include "browser/TChromium.h"
 #include "shell/TForm1.h"
 
 #include <QGuiApplication>
