@@ -37,11 +37,13 @@ void TForm1::timerchargeAutoTimer()
     if (TreeView1->isVisible())
         TreeView1->update(); // with the next paint: the slide's navigation goes first
     ApplyZoomPct(ZoomPct);
+    zoomSettledForProgress();
 }
 
 bool TForm1::ChargerUnCours(const QString &course)
 {
     LogEvent(QStringLiteral("Charge le cours "), course);
+    leaveCourseProgress();
     const QString previousCoursBase = CoursBase;
     CoursBase = GetCoursPath2(CatalogueBase, course);
 
@@ -84,6 +86,7 @@ bool TForm1::ChargerUnCours(const QString &course)
     ChargerPrefUser(course);
     if (NumDiapo > MaxSlides || NumDiapo < MinSlide)
         NumDiapo = MinSlide;
+    loadCourseProgress(course);
 
     setTabVisible(Cours, true);
     PageControl->setCurrentWidget(Cours);
