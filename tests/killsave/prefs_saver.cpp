@@ -4,6 +4,7 @@
 // Prints "ready" once the first step is on the disk.
 #include "SavedState.h"
 #include "settings/PreferenceStore.h"
+#include "settings/ProgressPrefs.h"
 #include "settings/UserPrefs.h"
 
 #include <QDir>
@@ -23,7 +24,11 @@ int main(int argc, char **argv)
         ProxyData proxy;
         int treeWidth = 0;
         killsave::stateAt(n, state, proxy, treeWidth);
-        if (!prefs.save(state, treeWidth, proxy).written) {
+        // As the window does: the whole preferences, then the course's place
+        // and slides read, each in its own replacement of the file.
+        const ProgressPrefs::Place place{state.ActiveCours, state.RelPath, state.NumDiapo, state.ZoomActuel.load()};
+        if (!prefs.save(state, treeWidth, proxy).written
+            || !ProgressPrefs(store).save(place, killsave::progressAt(n))) {
             std::fprintf(stderr, "save failed: %s\n", qPrintable(store.lastError()));
             return 1;
         }

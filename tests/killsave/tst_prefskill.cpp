@@ -6,6 +6,7 @@
 
 #include "common/IniFile.h"
 #include "settings/PreferenceStore.h"
+#include "settings/ProgressPrefs.h"
 #include "settings/UserPrefs.h"
 
 #include <QDir>
@@ -49,6 +50,19 @@ class TestPrefsKill : public QObject {
             proxy.Port != wantProxy.Port || proxy.UserName != wantProxy.UserName ||
             proxy.Password != wantProxy.Password) {
             why = QStringLiteral("step %1 mixed with another: ").arg(n) + QString::fromUtf8(store.text());
+            return -1;
+        }
+        // The slides read are those of this step, or of the one before when
+        // the kill fell between the step's two writes; never older, never mixed.
+        const progress::Record read = ProgressPrefs(store).read(killsave::Course);
+        bool progressOk = false;
+        for (int m : {n, n - 1}) {
+            const progress::Record want = killsave::progressAt(m);
+            if (m >= 0 && read.seen == want.seen && read.total == want.total && read.lastChange == want.lastChange)
+                progressOk = true;
+        }
+        if (!progressOk) {
+            why = QStringLiteral("slides read of step %1 lost or mixed: ").arg(n) + QString::fromUtf8(store.text());
             return -1;
         }
         return n;
