@@ -29,7 +29,12 @@ QIcon drawMark(Mark mark)
         p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(4, 7.5), QPointF(6.2, 9.8), QPointF(10.2, 4.6)}));
     }
-    return QIcon(pixmap);
+    // The same on the selected row: the style's tint would wash the green out.
+    QIcon icon;
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Selected);
+    icon.addPixmap(pixmap, QIcon::Active);
+    return icon;
 }
 } // namespace
 

@@ -293,11 +293,13 @@ void TForm1::ListeDesCoursContextMenu(const QPoint &pos)
     if (!item || item->text() == QLatin1String(".."))
         return;
     ListeDesCours->setCurrentItem(item);
-    QMenu menu(ListeDesCours);
-    QAction *clear = menu.addAction(QStringLiteral("Effacer la progression"));
+    // Not modal: the window goes on (timers, pages) while the menu is open.
+    auto *menu = new QMenu(ListeDesCours);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *clear = menu->addAction(QStringLiteral("Effacer la progression"));
     clear->setEnabled(item->data(CatalogueProgressDelegate::SeenRole).toInt() > 0);
-    if (menu.exec(ListeDesCours->viewport()->mapToGlobal(pos)) == clear)
-        EffacerProgressionClick();
+    connect(clear, &QAction::triggered, this, [this] { guarded([this] { EffacerProgressionClick(); }); });
+    menu->popup(ListeDesCours->viewport()->mapToGlobal(pos));
 }
 
 void TForm1::EffacerProgressionClick()
