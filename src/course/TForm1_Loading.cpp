@@ -43,7 +43,7 @@ void TForm1::timerchargeAutoTimer()
 bool TForm1::ChargerUnCours(const QString &course)
 {
     LogEvent(QStringLiteral("Charge le cours "), course);
-    leaveCourseProgress();
+    flushCourseProgress(); // the course on screen, before its settings are replaced
     const QString previousCoursBase = CoursBase;
     CoursBase = GetCoursPath2(CatalogueBase, course);
 
@@ -81,6 +81,7 @@ bool TForm1::ChargerUnCours(const QString &course)
     BrowserExam->LoadURL(MakeServerUrl(urlExamen));
     BrowserAutres->LoadURL(MakeServerUrl(urlAutresliens));
 
+    leaveCourseProgress(); // from here on the slides shown are the new course's
     SetScrollBarParams(0, MinSlide, MaxSlides, 1);
     NumDiapo = MinSlide;
     ChargerPrefUser(course);

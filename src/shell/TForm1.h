@@ -297,6 +297,7 @@ private:
     bool progressDirty_ = false;
     bool zoomSettled_ = false;
     bool progressWriteFailed_ = false;
+    int saveDeferrals_ = 0;
 };
 
 extern TForm1 *Form1;

@@ -22,6 +22,8 @@
 
 namespace {
 constexpr int SaveDelayMs = 1000;
+constexpr int SaveDeferralMs = 50;
+constexpr int MaxSaveDeferrals = 4;
 
 // Shift+F10 on a catalogue entry opens its context menu, as the Menu key does.
 class MenuKeyFilter : public QObject {
@@ -74,7 +76,16 @@ void TForm1::connectProgress()
     progressSaveTimer_ = new QTimer(this);
     progressSaveTimer_->setSingleShot(true);
     progressSaveTimer_->setInterval(SaveDelayMs);
-    QM_BIND(progressSaveTimer_, &QTimer::timeout, flushCourseProgress);
+    connect(progressSaveTimer_, &QTimer::timeout, this, [this] {
+        // The file is synced to the disk: not while a slide is on its way to
+        // the screen, unless that takes long.
+        if (pendingSlide_ >= 0 && saveDeferrals_ < MaxSaveDeferrals) {
+            ++saveDeferrals_;
+            progressSaveTimer_->start(SaveDeferralMs);
+            return;
+        }
+        guarded([this] { flushCourseProgress(); });
+    });
 
     // The slide counts from when its page is on screen.
     connect(BrowserCours, &TChromium::loadEnded, this, [this] {
@@ -88,7 +99,9 @@ void TForm1::connectProgress()
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
         guarded([this] {
             markSlideIfRead();
-            if (PageControl->currentWidget() == Cours && !progressCourse_.isEmpty() && pendingSlide_ < 0) {
+            if (PageControl->currentWidget() == Cours && !progressCourse_.isEmpty()) {
+                // A slide whose page loaded while another tab was in front counts from now.
+                pendingSlide_ = -1;
                 readingClock_.shown(NumDiapo, readingTime_.elapsed());
                 readTimer_->start(int(ReadingClock::ReadMs));
             } else {
@@ -156,8 +169,10 @@ void TForm1::placeChangedForProgress()
     if (progressCourse_.isEmpty())
         return;
     progressDirty_ = true;
-    if (!progressSaveTimer_->isActive())
-        progressSaveTimer_->start();
+    if (!progressSaveTimer_->isActive()) {
+        saveDeferrals_ = 0;
+        progressSaveTimer_->start(SaveDelayMs);
+    }
 }
 
 void TForm1::markSlideIfRead()
