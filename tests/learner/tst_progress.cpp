@@ -179,18 +179,19 @@ private slots:
         QM_TRY_VERIFY(form->EnterNumDiapo->hasFocus());
         x.tap("5");
         x.tap("Return");
-        read(5, 200);
+        waitSlide(5);
         // Not yet 1.5 s on 5.
         QCOMPARE(counterName(), QStringLiteral("diapositives vues : 2 sur 5"));
+        // The place reaches the file about a second later, as a crash would find it.
+        QVERIFY2(qmtest::waitUntil([this] { return onDisk(QStringLiteral("NumRendu")) == QLatin1String("5"); }, 1400),
+                 qPrintable(QString::fromUtf8(prefsOnDisk())));
         QM_TRY_COMPARE(counterName(), QStringLiteral("diapositives vues : 3 sur 5"));
         QCOMPARE(form->numslide->text(), QStringLiteral("5 / 5"));
         QCOMPARE(form->ProgressVues->value(), 3);
         QCOMPARE(chapterMarks(), QStringList({"terminé", "non commencé", "terminé"}));
-
-        // A second later the file holds it all, as a crash would leave it.
-        settle(1100);
-        QCOMPARE(onDisk(QStringLiteral("Vues")), QStringLiteral("1-2,5"));
-        QCOMPARE(onDisk(QStringLiteral("NumRendu")), QStringLiteral("5"));
+        // And so do the slides read.
+        QVERIFY2(qmtest::waitUntil([this] { return onDisk(QStringLiteral("Vues")) == QLatin1String("1-2,5"); }, 1400),
+                 qPrintable(QString::fromUtf8(prefsOnDisk())));
         QCOMPARE(onDisk(QStringLiteral("VuesTotal")), QStringLiteral("5"));
     }
 
