@@ -65,6 +65,7 @@ enum : int {
     VK_SNAPSHOT = 0x2C,
     VK_INSERT = 0x2D,
     VK_DELETE = 0x2E,
+    VK_U = 0x55, // letters are their upper-case ASCII codes
     VK_LWIN = 0x5B,
     VK_APPS = 0x5D,
     VK_F1 = 0x70, // F1 to F24 follow one another

@@ -17,6 +17,13 @@ inline const QString NumRendu = QStringLiteral("NumRendu");
 inline const QString ZoomPct = QStringLiteral("ZoomPct");
 inline const QString TreeWidth = QStringLiteral("treeview.width");
 
+// Added by later versions; earlier ones ignore them.
+// Vues: the slides read, as ranges ("1-12,15,20-22"); VuesTotal: the course's
+// slide count then; VuesMaj: when Vues last changed (ISO 8601, UTC).
+inline const QString Vues = QStringLiteral("Vues");
+inline const QString VuesTotal = QStringLiteral("VuesTotal");
+inline const QString VuesMaj = QStringLiteral("VuesMaj");
+
 inline const QString ProxyHost = QStringLiteral("ProxyHost");
 inline const QString ProxyPort = QStringLiteral("ProxyPort");
 inline const QString ProxyUser = QStringLiteral("ProxyUser");

@@ -37,11 +37,13 @@ void TForm1::timerchargeAutoTimer()
     if (TreeView1->isVisible())
         TreeView1->update(); // with the next paint: the slide's navigation goes first
     ApplyZoomPct(ZoomPct);
+    zoomSettledForProgress();
 }
 
 bool TForm1::ChargerUnCours(const QString &course)
 {
     LogEvent(QStringLiteral("Charge le cours "), course);
+    flushCourseProgress(); // the course on screen, before its settings are replaced
     const QString previousCoursBase = CoursBase;
     CoursBase = GetCoursPath2(CatalogueBase, course);
 
@@ -79,11 +81,13 @@ bool TForm1::ChargerUnCours(const QString &course)
     BrowserExam->LoadURL(MakeServerUrl(urlExamen));
     BrowserAutres->LoadURL(MakeServerUrl(urlAutresliens));
 
+    leaveCourseProgress(); // from here on the slides shown are the new course's
     SetScrollBarParams(0, MinSlide, MaxSlides, 1);
     NumDiapo = MinSlide;
     ChargerPrefUser(course);
     if (NumDiapo > MaxSlides || NumDiapo < MinSlide)
         NumDiapo = MinSlide;
+    loadCourseProgress(course);
 
     setTabVisible(Cours, true);
     PageControl->setCurrentWidget(Cours);

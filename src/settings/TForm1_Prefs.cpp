@@ -20,6 +20,7 @@ void TForm1::SaveUserPrefs()
     if (ActiveCours.isEmpty())
         return;
     ensurePrefs(*this, prefsStore_, prefs_);
+    flushCourseProgress();
     const UserPrefs::SaveOutcome outcome = prefs_->save(*this, TreeView1->width(), ProxyData_);
     for (const QString &message : outcome.messages)
         dialogs().showMessage(message);
@@ -38,6 +39,12 @@ void TForm1::ChargerPrefUser(const QString &CourseName)
     ProxyUsernameEdt1->setText(ProxyData_.UserName);
     ProxyPasswordEdt1->setText(ProxyData_.Password);
     setProxyData();
+}
+
+PreferenceStore &TForm1::prefsStore()
+{
+    ensurePrefs(*this, prefsStore_, prefs_);
+    return *prefsStore_;
 }
 
 void TForm1::releasePrefs()

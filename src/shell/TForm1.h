@@ -10,6 +10,11 @@
 #include "common/MainThread.h"
 #include "browser/CefTypes.h"
 #include "ui_TForm1.h"
+#include "viewer/ReadingClock.h"
+#include "viewer/SeenSlides.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
 
 #include <QStringList>
 #include <QTimer>
@@ -27,6 +32,10 @@ class SlidePaintHold;
 class StatusLine;
 class CatalogueProblem;
 class WindowKeys;
+class QProgressBar;
+class QPushButton;
+class ProgressPrefs;
+namespace progress { struct Record; }
 
 // The program's version, shown in the window and compared by the update check.
 inline const QString ProgramVersion = QStringLiteral("4.5.0");
@@ -250,6 +259,46 @@ private:
     SlidePaintHold *slidePaintHold_ = nullptr;
     StatusLine *statusLine_ = nullptr; // every write of ActionEnCours goes through it
     std::unique_ptr<CatalogueProblem> catalogueProblem_;
+
+    // ---- slides read and course progress (viewer/TForm1_Progress.cpp) ----
+public:
+    QPushButton *bnonvue = nullptr;          // "next unseen", by the back and forward buttons
+    QProgressBar *ProgressVues = nullptr;    // slides read, by the slide counter
+    // Next slide not yet read, going round; U in the course browser does the same.
+    void bnonvueClick();
+    // "Effacer la progression" of the catalogue's current entry, after a confirmation.
+    void EffacerProgressionClick();
+    // The catalogue's context menu (mouse, Menu key, Shift+F10).
+    void ListeDesCoursContextMenu(const QPoint &pos);
+
+private:
+    void connectProgress();
+    void slideShownForProgress();                 // AfficheImage: the slide's page is on its way
+    void leaveCourseProgress();                   // a course load begins: the course left is saved
+    void loadCourseProgress(const QString &course); // the course's record, once its preferences are read
+    void zoomSettledForProgress();                // the course's own zoom is applied
+    void placeChangedForProgress();               // slide or zoom changed: saved a second later
+    void markSlideIfRead();
+    void flushCourseProgress();
+    void showCourseProgress();
+    void showChapterMarks();
+    void showCatalogueProgress();
+    progress::Record currentProgress() const;
+    PreferenceStore &prefsStore();
+
+    SeenSlides seen_;
+    ReadingClock readingClock_;
+    QElapsedTimer readingTime_;
+    QTimer *readTimer_ = nullptr;
+    QTimer *progressSaveTimer_ = nullptr;
+    QString progressCourse_;       // the course seen_ belongs to; empty while none is open
+    QString progressRelPath_;
+    QDateTime seenChanged_;
+    int pendingSlide_ = -1;        // shown, its page not loaded yet
+    bool progressDirty_ = false;
+    bool zoomSettled_ = false;
+    bool progressWriteFailed_ = false;
+    int saveDeferrals_ = 0;
 };
 
 extern TForm1 *Form1;

@@ -150,6 +150,7 @@ void TForm1::setupAccessibility() {
                               ZOOMIN,
                               bleft,
                               right,
+                              bnonvue,
                               Butcanceldownload};
     for (size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);

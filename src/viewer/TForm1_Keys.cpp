@@ -14,10 +14,14 @@ bool isNonClientButton(quint32 msg)
 }
 } // namespace
 
-void TForm1::BrowserCoursPreKeyEvent(TChromium *, ICefBrowser *, const TCefKeyEvent *event, TMsg *,
+void TForm1::BrowserCoursPreKeyEvent(TChromium *, ICefBrowser *, const TCefKeyEvent *event, TMsg *osEvent,
                                      bool &isKeyboardShortcut, bool &Result)
 {
     isKeyboardShortcut = true;
+    // U alone: the next slide not yet read. On its key-up, as the slide keys.
+    if (event && osEvent && event->windows_key_code == VK_U && osEvent->message == WM_KEYUP
+        && event->modifiers == EVENTFLAG_NONE)
+        postToMainThread(this, [this] { guarded([this] { bnonvueClick(); }); });
     switch (event ? event->windows_key_code : 0) {
     case VK_BACK:
     case VK_RETURN:

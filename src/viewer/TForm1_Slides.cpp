@@ -28,6 +28,7 @@ void TForm1::AfficheImage(qint32 N)
     if (BrowserCours->Initialized())
         slidePaintHold_->navigationStarted();
     NumDiapo = N;
+    slideShownForProgress();
     numslide->setText(QString::number(NumDiapo) + QStringLiteral(" / ") + QString::number(MaxSlides));
     // Repainted with the window's next paint, not forced now: a forced paint
     // composes the whole window, browsers included, before the navigation

@@ -73,6 +73,7 @@ void TForm1::connectViewer()
     BrowserCours->OnFindResult = [this](TChromium *s, ICefBrowser *b, int id, int count, int active, bool last) {
         BrowserCoursFindResult(s, b, id, count, active, last);
     };
+    connectProgress();
 }
 
 void TForm1::installViewerBrowserHandlers()

@@ -46,6 +46,8 @@ void TForm1::BrowserCoursZoomPctAvailable(TChromium *, double zoomPct)
 {
     ZoomActuel.store(zoomPct);
     viewer::noteZoomReport();
+    if (zoomSettled_)
+        placeChangedForProgress(); // the learner's zoom, saved with the place
 }
 
 void TForm1::butsearchClick()

@@ -277,8 +277,25 @@ CONTROLS = [  # (role, name) of the controls on "Cours" that a learner operates
     ("text", "Numéro de diapositive"), ("scroll bar", "Position dans le cours"),
     ("tree", "Chapitres du cours"), ("push button", "Zoom arrière"), ("push button", "Zoom avant"),
     ("push button", "Diapositive précédente"), ("push button", "Diapositive suivante"),
+    ("push button", "Diapositive suivante non vue"),
     ("filler", "Diapositive du cours"),
 ]
+
+MARKS = {"terminé", "commencé", "non commencé"}
+
+
+def check_progress(win):
+    """The slides read as the bus tells them: the counter's bar by its name,
+    each chapter's mark as its description, its name left as it was."""
+    bar = wait_until(lambda: find(win, "progress bar"))
+    name = bar.name if bar is not None else None
+    report(name is not None and re.match(r"diapositives vues : \d+ sur \d+$", name) is not None,
+           "the slides read are named on the bus: %s" % name)
+    tree = find(win, "tree", "Chapitres du cours")
+    items = [n for n in walk(tree) if n.getRoleName() in ("tree item", "table cell")] if tree else []
+    marks = [(n.name, n.description) for n in items]
+    report(bool(marks) and all(d in MARKS and n and n not in MARKS for n, d in marks),
+           "every chapter carries its mark as its description: %s" % marks)
 
 
 def phase_plain():
@@ -297,6 +314,7 @@ def phase_plain():
     pump(3)
     report(web_children(host) == 0, "without a screen reader the slide's page has nothing on the bus (%d)"
            % web_children(host))
+    check_progress(win)
     before = slides_fetched()
     check_tab_round(win, "Diapositive du cours")
     tab_switches()

@@ -4,6 +4,7 @@
 // holds only part of one, shows.
 #include "common/ProxyData.h"
 #include "course/CourseState.h"
+#include "viewer/CourseProgress.h"
 
 #include <QString>
 
@@ -22,6 +23,18 @@ inline void stateAt(int n, CourseState &state, ProxyData &proxy, int &treeWidth)
     proxy.Port = quint16(1000 + n % 60000);
     proxy.UserName = QStringLiteral("user-%1").arg(n);
     proxy.Password = QStringLiteral("pw-%1").arg(n);
+}
+
+// The slides read at step n: scattered over a long course, one more each step,
+// so that the ranges both grow and merge.
+inline progress::Record progressAt(int n)
+{
+    progress::Record record;
+    record.total = 1000;
+    for (int k = 0; k <= n; ++k)
+        record.seen.add(1 + (k * 7) % 1000);
+    record.lastChange = QDateTime::fromSecsSinceEpoch(1'800'000'000 + n, Qt::UTC);
+    return record;
 }
 
 } // namespace killsave

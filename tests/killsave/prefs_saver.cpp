@@ -1,9 +1,12 @@
 // The kill test's saver: saves the preferences through the program's own
 // UserPrefs and PreferenceStore, step after step, until it is killed.
-//   prefs_saver FOLDER FIRST_STEP
+//   prefs_saver FOLDER FIRST_STEP [all|progress]
+// "progress": every preference once (step 0's), then only the course's place
+// and slides read, as the window writes them while the learner reads.
 // Prints "ready" once the first step is on the disk.
 #include "SavedState.h"
 #include "settings/PreferenceStore.h"
+#include "settings/ProgressPrefs.h"
 #include "settings/UserPrefs.h"
 
 #include <QDir>
@@ -13,8 +16,9 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
+    const bool progressOnly = argc == 4 && QByteArray(argv[3]) == "progress";
     const QString file = QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("pref_user.ini"));
     PreferenceStore store(file);
     UserPrefs prefs(store, [](const QString &, const QString &) {});
@@ -23,7 +27,18 @@ int main(int argc, char **argv)
         ProxyData proxy;
         int treeWidth = 0;
         killsave::stateAt(n, state, proxy, treeWidth);
-        if (!prefs.save(state, treeWidth, proxy).written) {
+        // As the window does: the whole preferences, then the course's place
+        // and slides read, each in its own replacement of the file.
+        const ProgressPrefs::Place place{state.ActiveCours, state.RelPath, state.NumDiapo, state.ZoomActuel.load()};
+        if (progressOnly && !store.fileExists()) {
+            CourseState first;
+            ProxyData firstProxy;
+            int firstWidth = 0;
+            killsave::stateAt(0, first, firstProxy, firstWidth);
+            prefs.save(first, firstWidth, firstProxy);
+        }
+        if ((!progressOnly && !prefs.save(state, treeWidth, proxy).written)
+            || !ProgressPrefs(store).save(place, killsave::progressAt(n))) {
             std::fprintf(stderr, "save failed: %s\n", qPrintable(store.lastError()));
             return 1;
         }

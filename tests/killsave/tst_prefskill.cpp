@@ -6,6 +6,7 @@
 
 #include "common/IniFile.h"
 #include "settings/PreferenceStore.h"
+#include "settings/ProgressPrefs.h"
 #include "settings/UserPrefs.h"
 
 #include <QDir>
@@ -23,11 +24,13 @@ class TestPrefsKill : public QObject {
     QTemporaryDir dir_;
 
     QString dataHome() const { return dir_.filePath(QStringLiteral("data")); }
+    QString folder_; // this row's working folder
+    bool progressOnly_ = false;
 
     // The step the file holds, after checking that every value belongs to it; -1 when it does not.
     int stepInFile(QString &why) const
     {
-        const QString file = dir_.filePath(QStringLiteral("pref_user.ini"));
+        const QString file = QDir(folder_).filePath(QStringLiteral("pref_user.ini"));
         PreferenceStore store(file);
         UserPrefs prefs(store, [](const QString &, const QString &) {},
                         SecretProtection(dataHome() + QStringLiteral("/quillmere/secret.key")));
@@ -44,19 +47,51 @@ class TestPrefsKill : public QObject {
         ProxyData wantProxy;
         int wantWidth = 0;
         killsave::stateAt(n, want, wantProxy, wantWidth);
-        if (got.ActiveCours != want.ActiveCours || got.NumDiapo != want.NumDiapo || got.ZoomPct != want.ZoomActuel ||
-            loaded.treeWidth != std::optional<int>(wantWidth) || proxy.Host != wantProxy.Host ||
+        if (got.ActiveCours != want.ActiveCours || got.NumDiapo != want.NumDiapo || got.ZoomPct != want.ZoomActuel)
+        {
+            why = QStringLiteral("step %1's place mixed with another: ").arg(n) + QString::fromUtf8(store.text());
+            return -1;
+        }
+        // Writing only the place and the slides read leaves the rest as first saved.
+        if (progressOnly_)
+            killsave::stateAt(0, want, wantProxy, wantWidth);
+        if (loaded.treeWidth != std::optional<int>(wantWidth) || proxy.Host != wantProxy.Host ||
             proxy.Port != wantProxy.Port || proxy.UserName != wantProxy.UserName ||
             proxy.Password != wantProxy.Password) {
             why = QStringLiteral("step %1 mixed with another: ").arg(n) + QString::fromUtf8(store.text());
+            return -1;
+        }
+        // The slides read are those of this step, or of the one before when
+        // the kill fell between the step's two writes; never older, never mixed.
+        const progress::Record read = ProgressPrefs(store).read(killsave::Course);
+        bool progressOk = false;
+        const int oldest = progressOnly_ ? n : n - 1;
+        for (int m = n; m >= oldest; --m) {
+            const progress::Record want = killsave::progressAt(m);
+            if (m >= 0 && read.seen == want.seen && read.total == want.total && read.lastChange == want.lastChange)
+                progressOk = true;
+        }
+        if (!progressOk) {
+            why = QStringLiteral("slides read of step %1 lost or mixed: ").arg(n) + QString::fromUtf8(store.text());
             return -1;
         }
         return n;
     }
 
 private slots:
+    void killedWhileSaving_leavesOneCompleteStep_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("every preference, then the place and slides read") << QStringLiteral("all");
+        // As while the learner reads: only the place and the slides read, a second apart.
+        QTest::newRow("the place and slides read alone") << QStringLiteral("progress");
+    }
     void killedWhileSaving_leavesOneCompleteStep()
     {
+        QFETCH(QString, mode);
+        progressOnly_ = mode == QLatin1String("progress");
+        folder_ = dir_.filePath(mode);
+        QVERIFY(QDir().mkpath(folder_));
         QVERIFY(dir_.isValid());
         QVERIFY(QDir().mkpath(dataHome()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -71,7 +106,7 @@ private slots:
             QProcess saver;
             saver.setProcessEnvironment(env);
             saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            saver.start(QStringLiteral(QM_PREFS_SAVER), {dir_.path(), QString::number(lastStep + 1)});
+            saver.start(QStringLiteral(QM_PREFS_SAVER), {folder_, QString::number(lastStep + 1), mode});
             QVERIFY2(saver.waitForStarted(), qPrintable(saver.errorString()));
             while (!saver.canReadLine() && saver.state() == QProcess::Running)
                 saver.waitForReadyRead(1000);
@@ -90,7 +125,7 @@ private slots:
             lastStep = step;
         }
         // Temporary files left behind show kills that landed while a save was being written.
-        const int caughtWriting = QDir(dir_.path()).entryList({QStringLiteral(".pref_user.ini.tmp-*")}, QDir::Files | QDir::Hidden).size();
+        const int caughtWriting = QDir(folder_).entryList({QStringLiteral(".pref_user.ini.tmp-*")}, QDir::Files | QDir::Hidden).size();
         qInfo("%d kills, last step %d, %d of them while the new file was being written", kills, lastStep, caughtWriting);
         // Otherwise every kill fell between two saves, and the file was never put to the test.
         QVERIFY2(caughtWriting > 0, "no kill landed while a save was being written");
