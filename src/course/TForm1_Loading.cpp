@@ -9,7 +9,10 @@
 #include "shell/TChromium.h"
 #include "shell/TForm1.h"
 #include "viewer/SlidePosition.h"
+#include "viewer/SlidesAhead.h"
 #include "viewer/ZoomReports.h"
+
+#include <utility>
 
 void TForm1::timerchargeAutoTimer()
 {
@@ -21,6 +24,8 @@ void TForm1::timerchargeAutoTimer()
     LogEvent(QString(), QStringLiteral("Browser initialisé pour cours ") + ActiveCours);
     if (ActiveCours.isEmpty())
         return;
+    if (std::exchange(courseLoadIsNewOperation_, false))
+        beginServerOperation();
     server().forgetFailedRead();
     if (!ChargerUnCours(ActiveCours)) {
         dialogs().showMessage(QStringLiteral("Erreur de chargement du cours :") + ActiveCours);
@@ -42,6 +47,8 @@ void TForm1::timerchargeAutoTimer()
 bool TForm1::ChargerUnCours(const QString &course)
 {
     LogEvent(QStringLiteral("Charge le cours "), course);
+    if (slidesAhead_)
+        slidesAhead_->courseLoaded(); // a slide changed on the server shows fresh from now on
     const QString previousCoursBase = CoursBase;
     CoursBase = GetCoursPath2(CatalogueBase, course);
 

@@ -10,6 +10,7 @@
 #include "course/HttpClient.h"
 #include "settings/PreferenceStore.h"
 #include "settings/StatusLine.h"
+#include "shell/ServerWaitDisplay.h"
 #include "settings/UserPrefs.h"
 
 #include "course/CatalogueProblem.h"
@@ -77,6 +78,7 @@ void TForm1::FormCreate()
                               settings_.problems.join(u'\n'));
     showDeploymentSettingsNotice();
     createContentServer();
+    beginServerOperation();
     CloseAllowed = false;
     FormClosed = false;
     Label3->setText(Label3->text() + u' ' + ProgramVersion);

@@ -8,6 +8,7 @@
 #include "shell/EarlierFiles.h"
 #include "shell/ErrorReport.h"
 #include "shell/RenderPath.h"
+#include "shell/StartupPicture.h"
 #include "shell/TCefApplication.h"
 #include "shell/TChromium.h"
 #include "shell/TForm1.h"
@@ -75,6 +76,9 @@ int main(int argc, char **argv)
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtFrench);
 
+    // In the first second, whatever the server does: the start-up's reads come before the window.
+    startuppicture::show();
+
     const DeploymentSettings settings = DeploymentSettings::loadDefault();
     // After the settings, so that a relative QUILLMERE_CONFIG still names the file it named.
     QStringList args = QApplication::arguments().mid(1);
@@ -93,14 +97,17 @@ int main(int argc, char **argv)
         reportCourseLoadsWhenAsked(form);
         form.LogEvent(QString(), renderpath::logText(renderPath)); // a detail-only line, as the adoption above
         if (form.Closing) {
+            startuppicture::close();
             form.close(); // a mandatory update ends the program before the window shows
         } else {
             form.move(form.screen()->availableGeometry().center() - form.rect().center());
             form.show();
+            startuppicture::close();
         }
         if (!TForm1::FormClosed)
             QApplication::exec(); // until the window has closed, its browsers gone first
     }
+    startuppicture::close();
     DestroyGlobalCEFApp();
     DeleteDirContents(QStringLiteral("cef/cache"));
     return 0;

@@ -329,3 +329,35 @@ quint16 ConnectProxy::port() const { return process_->port(); }
 QString ConnectProxy::proxyUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
 QJsonObject ConnectProxy::stats() const { return process_->stats(); }
+
+NetworkFault::NetworkFault() : process_(std::make_unique<FixtureProcess>()) {}
+
+NetworkFault::~NetworkFault() = default;
+
+bool NetworkFault::start(const QString &script, const QStringList &args, quint16 port)
+{
+    QStringList all = args;
+    if (port != 0)
+        all << QStringLiteral("--port") << QString::number(port);
+    return process_->start(script, all, QString());
+}
+
+bool NetworkFault::startSilent(quint16 port) { return start(QStringLiteral("silent_server.py"), {}, port); }
+
+bool NetworkFault::startFarRelay(quint16 targetPort, int oneWayMs, quint16 port)
+{
+    return start(QStringLiteral("far_relay.py"),
+                 {QStringLiteral("--target"), QString::number(targetPort), QStringLiteral("--one-way-ms"),
+                  QString::number(oneWayMs)},
+                 port);
+}
+
+void NetworkFault::stop() { process_->stop(); }
+
+bool NetworkFault::isRunning() const { return process_->isRunning(); }
+
+QString NetworkFault::errorString() const { return process_->error(); }
+
+quint16 NetworkFault::port() const { return process_->port(); }
+
+int NetworkFault::connections() const { return process_->stats().value(QStringLiteral("connections")).toInt(-1); }

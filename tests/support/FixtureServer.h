@@ -89,3 +89,27 @@ public:
 private:
     std::unique_ptr<FixtureProcess> process_;
 };
+
+// The network as learners meet it, on loopback: a silent server (accepts
+// connections, never answers) or a far relay (every byte delayed, each way,
+// in front of another local port). Both count the connections they accepted.
+class NetworkFault {
+public:
+    NetworkFault();
+    ~NetworkFault();
+    NetworkFault(const NetworkFault &) = delete;
+    NetworkFault &operator=(const NetworkFault &) = delete;
+
+    // port 0: a free one.
+    bool startSilent(quint16 port = 0);
+    bool startFarRelay(quint16 targetPort, int oneWayMs = 40, quint16 port = 0);
+    void stop();
+    bool isRunning() const;
+    QString errorString() const;
+    quint16 port() const;
+    int connections() const;
+
+private:
+    bool start(const QString &script, const QStringList &args, quint16 port);
+    std::unique_ptr<FixtureProcess> process_;
+};
