@@ -39,7 +39,7 @@ ocr_window() {
 e2e_private_home
 e2e_start_wm
 viewer="$build/quillmere"
-cipher="$build/quillmere-cipher"
+cipher="$build/tools/quillmere-cipher"
 { [ -x "$viewer" ] && [ -x "$cipher" ]; } || abort "the build holds quillmere and quillmere-cipher"
 qm_make_certs "$tmp/state" || abort "certificates"
 QM_DEMO_PASSWORD="$(qm_new_password)"

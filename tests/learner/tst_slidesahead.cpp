@@ -8,6 +8,7 @@
 #include "XInput.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 class TestSlidesAhead : public QObject {
     Q_OBJECT
@@ -16,6 +17,7 @@ class TestSlidesAhead : public QObject {
     std::unique_ptr<FormHarness> h;
     TForm1 *form = nullptr;
     XInput x;
+    QTemporaryDir home;
 
     static void settle(int ms = 700) { qmtest::pause(ms); }
     static QString slidePage(int n) { return QStringLiteral("//images/diapo%1.jpg").arg(n); }
@@ -47,15 +49,25 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(x.isOpen(), "no X server: run through tests/learner/run.sh");
+        // The server's certificate trusted as a public one is: the engine caches nothing fetched
+        // over a certificate it accepted only by an override (the deployment's extra authority).
+        QString why;
+        QVERIFY(home.isValid());
+        QVERIFY2(qmfixture::trustCaForBrowsers(home.path(), &why), qPrintable(why));
+        if (!qEnvironmentVariableIsSet("QM_NOHOME")) qputenv("HOME", QFile::encodeName(home.path()));
         QVERIFY2(fixture.start({QStringLiteral("--validators")}), qPrintable(fixture.error()));
         QVERIFY2(relay.startFarRelay(fixture.server.port(), 40), qPrintable(relay.errorString()));
         const DeploymentSettings settings =
-            FormHarness::contentSettings(relay.port(), FixtureServer::caFile(), fixture.user, fixture.password);
+            FormHarness::contentSettings(qEnvironmentVariableIsSet("QM_NORELAY") ? fixture.server.port() : relay.port(), FixtureServer::caFile(), fixture.user, fixture.password);
         h = fixture.openForm("[General]\r\nActiveCours=Images\r\nRelPath=\r\n\r\n[Images]\r\nNumRendu=1\r\n", &settings);
         QVERIFY(h);
         form = h->form;
         QM_TRY_VERIFY(h->logEntries().contains(QStringLiteral("Le cours est chargé")));
-        QVERIFY(course::waitForPage(form->BrowserCours, slidePage(1)));
+        QVERIFY2(course::waitForPage(form->BrowserCours, slidePage(1), 30000),
+                 qPrintable(QStringLiteral("page %1, relay connections %2\n")
+                                .arg(qobject_cast<QWebEngineView *>(form->BrowserCours->View())->url().toString())
+                                .arg(relay.connections()) +
+                            h->logText()));
         QM_TRY_VERIFY(x.activeWindow() == form->winId());
         QVERIFY(relay.connections() > 0); // everything went through the far relay
     }

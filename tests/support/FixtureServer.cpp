@@ -81,6 +81,35 @@ QString serverKeyFile() { return certificateFile("server.key"); }
 QString expiredCertFile() { return certificateFile("expired.pem"); }
 QString expiredKeyFile() { return certificateFile("expired.key"); }
 QString certificateError() { return certificates().error; }
+
+bool trustCaForBrowsers(const QString &home, QString *why)
+{
+    const QString db = QDir(home).filePath(QStringLiteral(".pki/nssdb"));
+    if (!QDir().mkpath(db) || caFile().isEmpty()) {
+        *why = QStringLiteral("no NSS folder or no test CA: ") + certificateError();
+        return false;
+    }
+    const QString certutil = QStandardPaths::findExecutable(QStringLiteral("certutil"));
+    if (certutil.isEmpty()) {
+        *why = QStringLiteral("certutil is missing (libnss3-tools, scripts/bootstrap)");
+        return false;
+    }
+    const QString where = QStringLiteral("sql:") + db;
+    const QList<QStringList> steps{
+        {QStringLiteral("-d"), where, QStringLiteral("-N"), QStringLiteral("--empty-password")},
+        {QStringLiteral("-d"), where, QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("C,,"), QStringLiteral("-n"),
+         QStringLiteral("quillmere-test-ca"), QStringLiteral("-i"), caFile()}};
+    for (const QStringList &args : steps) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(certutil, args);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            *why = QStringLiteral("certutil %1: %2").arg(args.join(u' '), QString::fromUtf8(p.readAll()));
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace qmfixture
 
 // One fixture script as a child process with its own scratch folder; output

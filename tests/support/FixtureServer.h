@@ -23,6 +23,13 @@ QString serverKeyFile();
 QString expiredCertFile();
 QString expiredKeyFile();
 QString certificateError();
+// Makes the browsers trust the test CA the way a publicly trusted certificate is
+// trusted: an NSS database under home (home/.pki/nssdb) that holds it, as the
+// engine reads at its first TLS connection. The engine keeps nothing in its HTTP
+// cache from a connection whose certificate it accepted only through an
+// override, so tests of caching need this. Set HOME to home before the engine
+// starts. Needs certutil (libnss3-tools).
+bool trustCaForBrowsers(const QString &home, QString *why);
 } // namespace qmfixture
 
 class FixtureProcess;
