@@ -1,5 +1,7 @@
 #include "shell/TChromium.h"
 
+#include <QWebEngineHttpRequest>
+
 #include "shell/BrowserInstance.h"
 #include "shell/TCEFWindowParent.h"
 #include "shell/TCefApplication.h"
@@ -231,6 +233,16 @@ void TChromium::LoadURL(const QString &url, const QString &)
         return;
     pendingFinds_.clear();
     main_->page()->load(QUrl(url, QUrl::TolerantMode));
+}
+
+void TChromium::LoadURLChecked(const QString &url)
+{
+    if (!main_ || !main_->alive() || url.isEmpty())
+        return;
+    pendingFinds_.clear();
+    QWebEngineHttpRequest request(QUrl(url, QUrl::TolerantMode));
+    request.setHeader("Cache-Control", "max-age=0");
+    main_->page()->load(request);
 }
 
 void TChromium::LoadString(const QString &html, const ICefFrame *frame)

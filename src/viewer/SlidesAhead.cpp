@@ -1,11 +1,9 @@
 #include "viewer/SlidesAhead.h"
 
-#include "shell/TCefApplication.h"
 #include "shell/TChromium.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QWebEngineProfile>
 
 SlidesAhead::SlidesAhead(TChromium *courseBrowser, std::function<QStringList()> neighbours)
     : QObject(courseBrowser), browser_(courseBrowser), neighbours_(std::move(neighbours))
@@ -16,8 +14,11 @@ SlidesAhead::SlidesAhead(TChromium *courseBrowser, std::function<QStringList()> 
 void SlidesAhead::courseLoaded()
 {
     fetched_.clear();
-    if (GlobalCEFApp && GlobalCEFApp->profile())
-        GlobalCEFApp->profile()->clearHttpCache();
+}
+
+bool SlidesAhead::needsCheck(const QString &url) const
+{
+    return !fetched_.contains(url);
 }
 
 void SlidesAhead::slideRequested(const QString &url)

@@ -4,9 +4,14 @@
 // cache (link prefetch, which the server sees marked as a fetch ahead), so that
 // a turn does not wait on the network. The fetch starts only after the shown
 // slide's load has ended, so it never delays it. A slide already fetched in
-// this course session is not asked again; a new course session empties the
-// engine's memory cache, so a slide changed on the server shows fresh at the
-// next course load. Nothing reaches the disk.
+// this course session is not asked again. The first time a slide shows in a
+// course session without having been fetched ahead in it, the engine checks
+// its copy with the server (a 304 when unchanged), so a slide changed on the
+// server shows fresh at the next course load. Nothing reaches the disk: the
+// profile's cache lives in memory.
+//
+// Emptying the engine's cache at each course load instead (clearHttpCache)
+// held up the pages loaded right after it, on this engine.
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -20,8 +25,11 @@ public:
     // neighbours: the addresses of the slides next to the one shown, nearest first.
     SlidesAhead(TChromium *courseBrowser, std::function<QStringList()> neighbours);
 
-    // A course session begins: forget what was fetched and empty the engine's cache.
+    // A course session begins: forget what was fetched.
     void courseLoaded();
+    // True when url has not been shown nor fetched ahead in this course session:
+    // the engine's copy, if any, must be checked with the server.
+    bool needsCheck(const QString &url) const;
     // A slide is being shown: it needs no fetch ahead any more.
     void slideRequested(const QString &url);
 

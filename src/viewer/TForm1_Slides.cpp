@@ -30,7 +30,10 @@ void TForm1::AfficheImage(qint32 N)
     const QString address = slideAddress(N);
     DiapFile = qm::fileNamePart(address);
     const QString url = MakeServerUrl(address);
-    BrowserCours->LoadURL(url);
+    if (slidesAhead_ && slidesAhead_->needsCheck(url))
+        BrowserCours->LoadURLChecked(url);
+    else
+        BrowserCours->LoadURL(url);
     if (slidesAhead_)
         slidesAhead_->slideRequested(url);
     if (BrowserCours->Initialized())

@@ -54,11 +54,11 @@ private slots:
         QString why;
         QVERIFY(home.isValid());
         QVERIFY2(qmfixture::trustCaForBrowsers(home.path(), &why), qPrintable(why));
-        if (!qEnvironmentVariableIsSet("QM_NOHOME")) qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("HOME", QFile::encodeName(home.path()));
         QVERIFY2(fixture.start({QStringLiteral("--validators")}), qPrintable(fixture.error()));
         QVERIFY2(relay.startFarRelay(fixture.server.port(), 40), qPrintable(relay.errorString()));
         const DeploymentSettings settings =
-            FormHarness::contentSettings(qEnvironmentVariableIsSet("QM_NORELAY") ? fixture.server.port() : relay.port(), FixtureServer::caFile(), fixture.user, fixture.password);
+            FormHarness::contentSettings(relay.port(), FixtureServer::caFile(), fixture.user, fixture.password);
         h = fixture.openForm("[General]\r\nActiveCours=Images\r\nRelPath=\r\n\r\n[Images]\r\nNumRendu=1\r\n", &settings);
         QVERIFY(h);
         form = h->form;
