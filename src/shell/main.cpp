@@ -65,6 +65,8 @@ int main(int argc, char **argv)
     // Unit initialisation: the application object and the proxy settings.
     TCefApplication::prepareProcessEnvironment();
     QmApplication app(argc, argv);
+    // In the first second, whatever the server does: the start-up's reads come before the window.
+    startuppicture::show();
     enableWebAccessibilityForAssistiveTechnology();
     setApplicationIdentity();
     QApplication::setQuitOnLastWindowClosed(false);
@@ -75,9 +77,6 @@ int main(int argc, char **argv)
     if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtFrench);
-
-    // In the first second, whatever the server does: the start-up's reads come before the window.
-    startuppicture::show();
 
     const DeploymentSettings settings = DeploymentSettings::loadDefault();
     // After the settings, so that a relative QUILLMERE_CONFIG still names the file it named.
