@@ -24,7 +24,9 @@ void TForm1::timerchargeAutoTimer()
     LogEvent(QString(), QStringLiteral("Browser initialisé pour cours ") + ActiveCours);
     if (ActiveCours.isEmpty())
         return;
-    if (std::exchange(courseLoadIsNewOperation_, false))
+    // Only the load at start follows another operation's reads (the start-up's);
+    // every later one, whoever started it, tries the server again.
+    if (std::exchange(courseLoadIsNewOperation_, true))
         beginServerOperation();
     server().forgetFailedRead();
     if (!ChargerUnCours(ActiveCours)) {
