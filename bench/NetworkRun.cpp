@@ -41,7 +41,7 @@ QJsonObject networkRun(const NetworkRunInput &in, QString &error)
                   QStringLiteral("--config-silent"), quiet, QStringLiteral("--delay-ms"),
                   QString::number(in.loadDelayMs), QStringLiteral("--slides"), QString::number(in.slides),
                   QStringLiteral("--moves"), QString::number(in.moves), QStringLiteral("--startups"),
-                  QString::number(in.startups)});
+                  QString::number(in.startups), QStringLiteral("--ca"), server.caFile()});
     driver.waitForFinished(1800000);
     const QList<QByteArray> lines = driver.readAllStandardOutput().trimmed().split('\n');
     QJsonObject result = QJsonDocument::fromJson(lines.value(lines.size() - 1)).object();

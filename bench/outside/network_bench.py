@@ -15,6 +15,10 @@ one (the same X server set-up, pixel watcher and key presses; see there).
                              screen shows the explanation ("Réessayer"), read
                              by OCR of the window about twice a second
 
+The viewer's home holds an NSS database that trusts the test CA, as a
+public authority is trusted: the engine caches nothing fetched over a
+certificate it accepted only through the deployment's CaFile.
+
 Prints one JSON object (medians and samples) on standard output; a missing
 sample is an error, and the exit status is then 1.
 """
@@ -31,7 +35,19 @@ from learner_bench import (COURSES, WATCHED, PixelWatch, Program, RequestTimes, 
                            median, now, say, wait_for)
 
 
-def program_env(screen):
+def trusting_home(work, ca):
+    """A home whose NSS database trusts the test CA, as a public authority is trusted: the engine
+    caches nothing fetched over a certificate it accepted only through the deployment's CaFile."""
+    home = os.path.join(work, "home")
+    db = os.path.join(home, ".pki", "nssdb")
+    os.makedirs(db, exist_ok=True)
+    subprocess.run(["certutil", "-d", "sql:" + db, "-N", "--empty-password"], check=True, capture_output=True)
+    subprocess.run(["certutil", "-d", "sql:" + db, "-A", "-t", "C,,", "-n", "bench-ca", "-i", ca], check=True,
+                   capture_output=True)
+    return home
+
+
+def program_env(screen, home):
     env = {k: v for k, v in os.environ.items() if not k.startswith("QT_") and k != "QTWEBENGINE_CHROMIUM_FLAGS"}
     env.update(DISPLAY=screen.name, QT_QPA_PLATFORM="xcb", QUILLMERE_REPORT_LOADS="1",
                QT_LOGGING_RULES="qt.webenginecontext.info=false",
@@ -39,6 +55,7 @@ def program_env(screen):
                                           'EXCLUDE *.localhost, EXCLUDE 127.0.0.1"')
     if os.geteuid() == 0:
         env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    env["HOME"] = home
     return env
 
 
@@ -149,12 +166,13 @@ def main():
     ap.add_argument("--startups", type=int, default=2)
     ap.add_argument("--silent-starts", type=int, default=1)
     ap.add_argument("--first", type=int, default=3)
+    ap.add_argument("--ca", required=True, help="the test CA, trusted in the viewer's NSS database")
     args = ap.parse_args()
 
     screen = Screen()
     watch = PixelWatch(args.watcher, screen.name, WATCHED)
     work = tempfile.TemporaryDirectory(prefix="qm-network-")
-    env = program_env(screen)
+    env = program_env(screen, trusting_home(work.name, args.ca))
     results = {"far_start_pixels_viewer": [], "far_key_pixels_Images_viewer": [], "silent_start_explanation": []}
     errors = []
     try:
