@@ -1,5 +1,7 @@
 #include "shell/BrowserInstance.h"
 
+#include "shell/CertificateOverrides.h"
+
 #include "shell/TCEFWindowParent.h"
 #include "shell/TCefApplication.h"
 #include "shell/TChromium.h"
@@ -198,9 +200,10 @@ void BrowserInstance::wirePage()
             [](const QUrl &, QAuthenticator *auth, const QString &) { *auth = QAuthenticator(); });
     connect(page, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError &error) {
         QWebEngineCertificateError e = error;
-        if (e.isOverridable() && GlobalCEFApp && GlobalCEFApp->trustsChain(e.certificateChain(), e.url().host()))
+        if (e.isOverridable() && GlobalCEFApp && GlobalCEFApp->trustsChain(e.certificateChain(), e.url().host())) {
+            certificateoverrides::noteAccepted(e.url().host());
             e.acceptCertificate();
-        else
+        } else
             e.rejectCertificate();
     });
 }

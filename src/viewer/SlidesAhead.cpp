@@ -1,9 +1,11 @@
 #include "viewer/SlidesAhead.h"
 
+#include "shell/CertificateOverrides.h"
 #include "shell/TChromium.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrl>
 
 SlidesAhead::SlidesAhead(TChromium *courseBrowser, std::function<QStringList()> neighbours)
     : QObject(courseBrowser), browser_(courseBrowser), neighbours_(std::move(neighbours))
@@ -44,7 +46,7 @@ void SlidesAhead::fetchAhead()
 {
     QStringList wanted;
     for (const QString &url : neighbours_())
-        if (!url.isEmpty() && !fetched_.contains(url))
+        if (!url.isEmpty() && !fetched_.contains(url) && !certificateoverrides::accepted(QUrl(url).host()))
             wanted << url;
     if (wanted.isEmpty())
         return;

@@ -10,6 +10,9 @@
 // server shows fresh at the next course load. Nothing reaches the disk: the
 // profile's cache lives in memory.
 //
+// A server whose certificate the browsers accepted only by an override gets
+// no fetch ahead: the engine caches nothing from it.
+//
 // Emptying the engine's cache at each course load instead (clearHttpCache)
 // held up the pages loaded right after it, on this engine.
 #include <QObject>
