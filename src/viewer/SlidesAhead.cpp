@@ -7,11 +7,8 @@
 #include <QJsonDocument>
 #include <QUrl>
 
-#include <utility>
-
-SlidesAhead::SlidesAhead(TChromium *courseBrowser, std::function<QStringList()> neighbours,
-                         std::function<QString()> server)
-    : QObject(courseBrowser), browser_(courseBrowser), neighbours_(std::move(neighbours)), server_(std::move(server))
+SlidesAhead::SlidesAhead(TChromium *courseBrowser, std::function<QStringList()> neighbours)
+    : QObject(courseBrowser), browser_(courseBrowser), neighbours_(std::move(neighbours))
 {
     connect(courseBrowser, &TChromium::loadEnded, this, &SlidesAhead::fetchAhead);
 }
@@ -45,23 +42,8 @@ QString SlidesAhead::prefetchScript(const QStringList &urls)
         .arg(list);
 }
 
-QString SlidesAhead::preconnectScript(const QString &origin)
-{
-    const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{origin}).toJson(QJsonDocument::Compact));
-    return QStringLiteral("(function (u) {"
-                          " var at = document.head || document.documentElement; if (!at) return;"
-                          " var l = document.createElement('link'); l.rel = 'preconnect'; l.href = u; at.appendChild(l);"
-                          "})(%1[0]);")
-        .arg(quoted);
-}
-
 void SlidesAhead::fetchAhead()
 {
-    if (!std::exchange(warmed_, true) && server_) {
-        const QString origin = server_();
-        if (!origin.isEmpty())
-            browser_->ExecuteJavaScript(preconnectScript(origin));
-    }
     QStringList wanted;
     for (const QString &url : neighbours_())
         if (!url.isEmpty() && !fetched_.contains(url) && !certificateoverrides::accepted(QUrl(url).host()))

@@ -10,10 +10,6 @@
 // server shows fresh at the next course load. Nothing reaches the disk: the
 // profile's cache lives in memory.
 //
-// The course browser's first page (blank, while the program reads the course)
-// opens a connection to the server, so that the first slide finds it ready
-// instead of paying the connection's round trips after the reads.
-//
 // A server whose certificate the browsers accepted only by an override gets
 // no fetch ahead: the engine caches nothing from it.
 //
@@ -29,10 +25,8 @@ class TChromium;
 
 class SlidesAhead : public QObject {
 public:
-    // neighbours: the addresses of the slides next to the one shown, nearest first;
-    // server: the content server's address, for a connection made ready at start
-    // (empty: none).
-    SlidesAhead(TChromium *courseBrowser, std::function<QStringList()> neighbours, std::function<QString()> server);
+    // neighbours: the addresses of the slides next to the one shown, nearest first.
+    SlidesAhead(TChromium *courseBrowser, std::function<QStringList()> neighbours);
 
     // A course session begins: forget what was fetched.
     void courseLoaded();
@@ -44,15 +38,11 @@ public:
 
     // The script that asks the page's engine to fetch urls ahead.
     static QString prefetchScript(const QStringList &urls);
-    // The script that asks the engine to open a connection to origin now.
-    static QString preconnectScript(const QString &origin);
 
 private:
     void fetchAhead();
 
     TChromium *browser_;
     std::function<QStringList()> neighbours_;
-    std::function<QString()> server_;
-    bool warmed_ = false;
     QSet<QString> fetched_;
 };

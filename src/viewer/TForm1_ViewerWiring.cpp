@@ -31,7 +31,7 @@ void TForm1::connectViewer()
             if (n >= MinSlide && n <= MaxSlides)
                 around << MakeServerUrl(slideAddress(n));
         return around;
-    }, [this] { return DevMode ? QString() : MakeServerUrl(QString()); });
+    });
 
     // Every slide move ends in the scroll bar.
     QM_BIND(ScrollBar1, &QScrollBar::valueChanged, ScrollBar1Change);
