@@ -7,6 +7,7 @@
 // it (bench/outside/learner_bench.py: the real executable on a private X
 // server, real key presses); the in-process figures stay as diagnostics.
 #include "BenchCourse.h"
+#include "NetworkRun.h"
 #include "BenchStats.h"
 #include "FixtureServer.h"
 #include "QmTest.h"
@@ -345,6 +346,25 @@ int main(int argc, char **argv)
         if (!error.isEmpty())
             failures << QStringLiteral("outside run: ") + error.trimmed();
         reportOutside(r, json);
+        // The same viewer on a far and on a silent content server.
+        bench::NetworkRunInput in;
+        in.contentDir = content.path();
+        in.slides = o.slides;
+        in.moves = o.learnerMoves / 2;
+        in.startups = qMax(2, o.learnerStartups / 2);
+        in.loadDelayMs = kLearnerLoadDelayMs;
+        in.buildDir = buildDir();
+        in.writeDeployment = [](const QString &dir, quint16 port, const QString &caFile) {
+            return writeDeployment(dir, port, caFile, kLearnerLoadDelayMs);
+        };
+        QString networkError;
+        const QJsonObject n = bench::networkRun(in, networkError);
+        if (!networkError.isEmpty())
+            failures << QStringLiteral("far and silent run: ") + networkError.trimmed();
+        bench::reportNetwork(n, r, json);
+        for (const char *figure : {"far_start_round_trips", "silent_start_to_explanation_s"})
+            if (!std::isfinite(json.value(QLatin1String(figure)).toDouble(std::nan(""))))
+                failures << QStringLiteral("%1 cannot be computed (a figure is missing)").arg(QLatin1String(figure));
         if (learnerOnly)
             return finish(json, failures);
         fprintf(stderr, "%-34s\n", "-- diagnostics, inside the program (offscreen):");

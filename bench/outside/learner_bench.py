@@ -18,7 +18,8 @@ Measured, each from outside the programs:
                         inside the course view shows the remembered slide and
                         stays (the delay subtracted)
   key to request        XTest key press until the next slide's request
-                        reaches the content server
+                        reaches the content server (0 when the slide was
+                        fetched ahead, before the key)
   key to pixels         XTest key press until the frame in which the
                         rectangle shows the new slide and stays; the first
                         changed frame is noted too
@@ -418,6 +419,11 @@ def main():
                        + baseline_delay(args.delay_ms),
                        side_env, folder, "baseline-loaded")
 
+    def fetched_before(pressed, path):
+        """The slide reached the server before the key (the viewer fetches the slides around ahead)."""
+        times.refresh()
+        return any(t < pressed and p.split("?")[0].lstrip("/") == path.lstrip("/") for t, p in times.entries)
+
     def settled(changes, what):
         """(first change, last change) of a watch; None (an error noted) when nothing changed."""
         if not changes:
@@ -510,8 +516,10 @@ def main():
                     def arrived():
                         times.refresh()
                         return times.first_after(pressed, path)
-                    requested = wait_for(arrived, 10)
                     shown = wait_for(lambda: p.loaded_after(pressed, path), 10)
+                    requested = arrived() if shown is not None else None
+                    if shown is not None and requested is None and fetched_before(pressed, path):
+                        requested = pressed  # fetched ahead of the key: the turn waited on no request
                     time.sleep(0.5)  # up to the frame that stays
                     pixels = settled(watch.end(), "%s %s" % (side, path))
                     say("%s %s: request %s, pixels %s, shown %s" % (

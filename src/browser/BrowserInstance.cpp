@@ -1,5 +1,6 @@
 #include "browser/BrowserInstance.h"
 
+#include "browser/CertificateOverrides.h"
 #include "browser/TCEFWindowParent.h"
 #include "browser/TCefApplication.h"
 #include "browser/TChromium.h"
@@ -198,9 +199,10 @@ void BrowserInstance::wirePage()
             [](const QUrl &, QAuthenticator *auth, const QString &) { *auth = QAuthenticator(); });
     connect(page, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError &error) {
         QWebEngineCertificateError e = error;
-        if (e.isOverridable() && GlobalCEFApp && GlobalCEFApp->trustsChain(e.certificateChain(), e.url().host()))
+        if (e.isOverridable() && GlobalCEFApp && GlobalCEFApp->trustsChain(e.certificateChain(), e.url().host())) {
+            certificateoverrides::noteAccepted(e.url().host());
             e.acceptCertificate();
-        else
+        } else
             e.rejectCertificate();
     });
 }

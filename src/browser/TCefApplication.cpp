@@ -1,5 +1,6 @@
 #include "browser/TCefApplication.h"
 
+#include "browser/ContentRequestInterceptor.h"
 #include "browser/TChromium.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,11 @@ bool TCefApplication::StartMainProcess()
     profile_->settings()->setDefaultTextEncoding(encoding);
     profile_->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, FlashEnabled);
     profile_->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    // No page's icon is ever shown: asking the server for it is a round trip for nothing.
+    profile_->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    profile_->setUrlRequestInterceptor(new ContentRequestInterceptor(
+        [this](const QUrl &url, QString &user, QString &password) { return credentialsFor(url, user, password); },
+        profile_));
     if (DeleteCache || DeleteCookies)
         clearSessionData();
     installGlobalsScript();

@@ -4,6 +4,8 @@
 #include "browser/TCEFWindowParent.h"
 #include "browser/TCefApplication.h"
 
+#include <QWebEngineHttpRequest>
+
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
@@ -170,6 +172,16 @@ void TChromium::LoadURL(const QString &url, const QString &)
         return;
     pendingFinds_.clear();
     main_->page()->load(QUrl(url, QUrl::TolerantMode));
+}
+
+void TChromium::LoadURLChecked(const QString &url)
+{
+    if (!main_ || !main_->alive() || url.isEmpty())
+        return;
+    pendingFinds_.clear();
+    QWebEngineHttpRequest request(QUrl(url, QUrl::TolerantMode));
+    request.setHeader("Cache-Control", "max-age=0");
+    main_->page()->load(request);
 }
 
 void TChromium::LoadString(const QString &html, const ICefFrame *frame)

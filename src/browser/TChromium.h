@@ -49,6 +49,9 @@ public:
     void UpdatePreferences();
 
     void LoadURL(const QString &url, const QString &frameName = QString());
+    // The same, but a copy in the engine's cache is first checked with the server
+    // ("Cache-Control: max-age=0": a 304 when unchanged).
+    void LoadURLChecked(const QString &url);
     // Shows HTML as a text/html data address in the frame (the main frame when null).
     void LoadString(const QString &html, const ICefFrame *frame = nullptr);
     QString DocumentURL() const;

@@ -178,7 +178,7 @@ DeploymentSettings DeploymentSettings::load(const QString &path)
     s.CertificationSiteUrl = r.text("Links", "CertificationSiteUrl");
     s.PublisherAddress = r.text("Links", "PublisherAddress");
     s.CourseLoadDelayMs = r.number("Timing", "CourseLoadDelayMs", 5000, 0, 3600000);
-    s.HttpConnectTimeoutS = r.number("Timing", "HttpConnectTimeoutS", 15, 1, 3600);
+    s.HttpConnectTimeoutS = r.number("Timing", "HttpConnectTimeoutS", 8, 1, 3600);
     s.HttpTimeoutS = r.number("Timing", "HttpTimeoutS", 60, 1, 86400);
     s.RenderPath = r.renderPath("Display", "RenderPath");
     return s;

@@ -23,7 +23,7 @@ struct DeploymentSettings {
     QString CertificationSiteUrl, PublisherAddress;
     // [Timing]
     int CourseLoadDelayMs = 5000;
-    int HttpConnectTimeoutS = 15;
+    int HttpConnectTimeoutS = 8;
     int HttpTimeoutS = 60;
     // [Display]
     RenderPathSetting RenderPath = RenderPathSetting::Auto;

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Logger;
@@ -35,6 +36,11 @@ public:
     // Requests go through an HttpClient of its own, so consecutive requests
     // share connections. proxy is read afresh at every request.
     ContentServer(Logger &log, const ProxyData &proxy, const DeploymentSettings &deployment, MessageSink showMessage);
+    // Requests go through client, shared with the program's other reads.
+    ContentServer(Logger &log, const ProxyData &proxy, const DeploymentSettings &deployment, MessageSink showMessage,
+                  std::shared_ptr<HttpClient> client);
+    // The options of the program's client, from the deployment settings.
+    static HttpOptions httpOptions(const DeploymentSettings &deployment);
     // Requests go through fetch instead (tests, benchmark).
     ContentServer(Logger &log, const ProxyData &proxy, const DeploymentSettings &deployment, MessageSink showMessage,
                   Fetch fetch);

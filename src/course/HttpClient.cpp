@@ -7,6 +7,9 @@
 
 #include <curl/curl.h>
 
+#include <QElapsedTimer>
+#include <QHash>
+
 #include <mutex>
 #include <string>
 
@@ -154,10 +157,30 @@ QString withoutSecrets(QString text, const QStringList &secrets)
     return text;
 }
 
+// The server a request waits on, as the learner is told: host, and the port when not the usual one.
+QString serverShownFor(const QString &url)
+{
+    const QUrl u(url);
+    const int usual = u.scheme() == QLatin1String("http") ? 80 : 443;
+    return u.port(usual) == usual ? u.host() : QStringLiteral("%1:%2").arg(u.host()).arg(u.port());
+}
+
+// A time-out or a refused connection says the server is out of reach for now.
+bool outOfReach(FailureCause cause)
+{
+    return cause == FailureCause::TimedOut || cause == FailureCause::ConnectionRefused;
+}
+
+// How often a waiting request wakes to count its seconds.
+constexpr int kWaitTickMs = 200;
+
 } // namespace
 
 struct HttpClient::Impl {
     HttpOptions options;
+    WaitObserver waitObserver;
+    // Servers found out of reach in this operation, by where the connection goes, with the failure.
+    QHash<QString, HttpResult> unreachable;
     CURLSH *share = nullptr;
     std::mutex locks[CURL_LOCK_DATA_LAST];
 
@@ -223,11 +246,50 @@ struct HttpClient::Impl {
         caBundle += "\n" + extra + "\n";
     }
 
-    HttpResult perform(const QString &url, const ProxyData &proxy, const QString &user, const QString &password);
+    HttpResult perform(const QString &url, const ProxyData &proxy, const QString &user, const QString &password,
+                       qint64 maxBodyOverride);
+    CURLcode transfer(CURL *h, const QString &server);
 };
 
+// The transfer, woken every kWaitTickMs so that a long wait can be told as it goes.
+CURLcode HttpClient::Impl::transfer(CURL *h, const QString &server)
+{
+    CURLM *multi = curl_multi_init();
+    if (!multi)
+        return curl_easy_perform(h);
+    curl_multi_add_handle(multi, h);
+    QElapsedTimer clock;
+    clock.start();
+    int toldSeconds = 0;
+    int running = 1;
+    CURLcode rc = CURLE_OK;
+    while (running) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+        if (!running)
+            break;
+        curl_multi_poll(multi, nullptr, 0, kWaitTickMs, nullptr);
+        const int seconds = int(clock.elapsed() / 1000);
+        if (seconds >= 1 && seconds != toldSeconds && waitObserver) {
+            toldSeconds = seconds;
+            waitObserver(server, seconds);
+        }
+    }
+    int left = 0;
+    while (CURLMsg *msg = curl_multi_info_read(multi, &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == h)
+            rc = msg->data.result;
+    curl_multi_remove_handle(multi, h);
+    curl_multi_cleanup(multi);
+    if (toldSeconds > 0 && waitObserver)
+        waitObserver(server, 0);
+    return rc;
+}
+
 HttpResult HttpClient::Impl::perform(const QString &url, const ProxyData &proxy, const QString &user,
-                                     const QString &password)
+                                     const QString &password, qint64 maxBodyOverride)
 {
     HttpResult result;
     const QStringList secrets{password, proxy.Password, QUrl(url).password()};
@@ -258,7 +320,18 @@ HttpResult HttpClient::Impl::perform(const QString &url, const ProxyData &proxy,
 
     const int connectS = options.connectTimeoutS > 0 ? options.connectTimeoutS : HttpOptions().connectTimeoutS;
     const int totalS = options.timeoutS > 0 ? options.timeoutS : HttpOptions().timeoutS;
-    const qint64 maxBody = options.maxBodyBytes >= 0 ? options.maxBodyBytes : HttpOptions().maxBodyBytes;
+    const qint64 maxBody = maxBodyOverride >= 0      ? maxBodyOverride
+                           : options.maxBodyBytes >= 0 ? options.maxBodyBytes
+                                                       : HttpOptions().maxBodyBytes;
+    // Where the connection goes: the proxy when one is used, else the server.
+    const QString reachKey = proxy.inUse() ? QStringLiteral("proxy %1:%2").arg(QString::fromLatin1(proxyHost)).arg(proxy.Port)
+                                           : QStringLiteral("%1:%2").arg(outcome.host).arg(outcome.port);
+    if (const auto known = unreachable.constFind(reachKey); known != unreachable.constEnd()) {
+        curl_easy_cleanup(h);
+        HttpResult again = known.value();
+        again.error = withoutSecrets(where + QStringLiteral("out of reach earlier in this operation"), secrets);
+        return again;
+    }
 
     Transfer t;
     t.maxBody = maxBody;
@@ -279,6 +352,9 @@ HttpResult HttpClient::Impl::perform(const QString &url, const ProxyData &proxy,
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(connectS) * 1000L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(totalS) * 1000L);
+    // A server that took the request and then says nothing is as silent as one that never connects.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(connectS));
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBody));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -313,7 +389,7 @@ HttpResult HttpClient::Impl::perform(const QString &url, const ProxyData &proxy,
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = transfer(h, serverShownFor(url));
     long connectCode = 0;
     curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     long curlStatus = 0;
@@ -359,6 +435,11 @@ HttpResult HttpClient::Impl::perform(const QString &url, const ProxyData &proxy,
         outcome.maxBodyBytes = maxBody;
         result.cause = classifyFailure(outcome);
         result.detail = withoutSecrets(failureDetail(outcome), secrets);
+        if (outOfReach(result.cause)) {
+            HttpResult remembered = result;
+            remembered.body.clear();
+            unreachable.insert(reachKey, remembered);
+        }
     }
     return result;
 }
@@ -371,10 +452,15 @@ void HttpClient::setOptions(const HttpOptions &options) { d->options = options; 
 
 const HttpOptions &HttpClient::options() const { return d->options; }
 
-HttpResult HttpClient::get(const QString &url, const ProxyData &proxy, const QString &user, const QString &password)
+void HttpClient::beginOperation() { d->unreachable.clear(); }
+
+void HttpClient::setWaitObserver(WaitObserver observer) { d->waitObserver = std::move(observer); }
+
+HttpResult HttpClient::get(const QString &url, const ProxyData &proxy, const QString &user, const QString &password,
+                           qint64 maxBodyBytes)
 {
     try {
-        return d->perform(url, proxy, user, password);
+        return d->perform(url, proxy, user, password, maxBodyBytes);
     } catch (...) {
         // Out of memory or similar: a failed request, never an exception.
         HttpResult r;

@@ -13,10 +13,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct HttpOptions {
-    int connectTimeoutS = 15;
+    int connectTimeoutS = 8;
     int timeoutS = 60;
     QString caFile;                              // extra trusted authorities (PEM), besides the system's
     qint64 maxBodyBytes = 64LL * 1024 * 1024;    // a larger body is a failure
@@ -43,10 +44,24 @@ public:
     void setOptions(const HttpOptions &options);
     const HttpOptions &options() const;
 
-    // One GET. Basic authentication when user is not empty. The proxy is used
-    // only when proxy.inUse(); otherwise no proxy at all, whatever the environment says.
+    // One GET. Basic authentication when user is not empty, sent with the request
+    // (no first try without it). The proxy is used only when proxy.inUse();
+    // otherwise no proxy at all, whatever the environment says. maxBodyBytes < 0:
+    // the options' limit.
     HttpResult get(const QString &url, const ProxyData &proxy, const QString &user = QString(),
-                   const QString &password = QString());
+                   const QString &password = QString(), qint64 maxBodyBytes = -1);
+
+    // A learner's operation (start-up, a course load, a retry) waits on a silent
+    // server once: after a request timed out or was refused, later requests to the
+    // same server (or through the same proxy) fail at once with the same cause,
+    // until the next operation begins.
+    void beginOperation();
+
+    // Told while a request has waited a second or more: the server's name and the
+    // whole seconds waited, at every new second; then once with 0 when it ends.
+    // Called from inside get(), on its thread; it must not run the event loop.
+    using WaitObserver = std::function<void(const QString &server, int seconds)>;
+    void setWaitObserver(WaitObserver observer);
 
 private:
     struct Impl;

@@ -27,7 +27,11 @@ void TForm1::LoadGlobalParametres2(const QString &base)
     catalogueProblem_->show(QStringLiteral("Le catalogue des cours n'a pas pu être lu"), server().lastFailedRead());
 }
 
-void TForm1::ReessayerClick() { LoadGlobalParametres2(CatalogueBase); }
+void TForm1::ReessayerClick()
+{
+    beginServerOperation();
+    LoadGlobalParametres2(CatalogueBase);
+}
 
 QString TForm1::GetCoursPath2(const QString &base, const QString &course)
 {
@@ -47,6 +51,7 @@ void TForm1::ChargerCeCoursClick()
     PrevCours = ActiveCours;
     QListWidgetItem *selected = ListeDesCours->currentItem();
     ActiveCours = selected && selected->isSelected() ? selected->text() : QString();
+    courseLoadIsNewOperation_ = true;
     timerchargeAuto->start();
 }
 
@@ -65,5 +70,6 @@ void TForm1::RetourClick()
     if (!catalogue::parentCatalogue(CatalogueBase, RootBase, parent))
         return;
     CatalogueBase = parent;
+    beginServerOperation();
     LoadGlobalParametres2(CatalogueBase);
 }

@@ -9,7 +9,10 @@
 #include "browser/TChromium.h"
 #include "shell/TForm1.h"
 #include "viewer/SlidePosition.h"
+#include "viewer/SlidesAhead.h"
 #include "viewer/ZoomReports.h"
+
+#include <utility>
 
 void TForm1::timerchargeAutoTimer()
 {
@@ -21,6 +24,10 @@ void TForm1::timerchargeAutoTimer()
     LogEvent(QString(), QStringLiteral("Browser initialisé pour cours ") + ActiveCours);
     if (ActiveCours.isEmpty())
         return;
+    // Only the load at start follows another operation's reads (the start-up's);
+    // every later one, whoever started it, tries the server again.
+    if (std::exchange(courseLoadIsNewOperation_, true))
+        beginServerOperation();
     server().forgetFailedRead();
     if (!ChargerUnCours(ActiveCours)) {
         dialogs().showMessage(QStringLiteral("Erreur de chargement du cours :") + ActiveCours);
@@ -44,6 +51,8 @@ bool TForm1::ChargerUnCours(const QString &course)
 {
     LogEvent(QStringLiteral("Charge le cours "), course);
     flushCourseProgress(); // the course on screen, before its settings are replaced
+    if (slidesAhead_)
+        slidesAhead_->courseLoaded(); // a slide changed on the server shows fresh from now on
     const QString previousCoursBase = CoursBase;
     CoursBase = GetCoursPath2(CatalogueBase, course);
 

@@ -1,5 +1,7 @@
 // Content-server access as the main window uses it.
 #include "course/ContentServer.h"
+#include "course/HttpClient.h"
+#include "shell/ServerWaitDisplay.h"
 #include "shell/Dialogs.h"
 #include "browser/TCefApplication.h"
 #include "shell/TForm1.h"
@@ -8,8 +10,17 @@
 
 void TForm1::createContentServer()
 {
-    server_ = std::make_unique<ContentServer>(logger_, ProxyData_, settings_,
-                                              [](const QString &text) { dialogs().showMessage(text); });
+    httpClient_ = std::make_shared<HttpClient>(ContentServer::httpOptions(settings_));
+    serverWait_ = std::make_unique<ServerWaitDisplay>(*statusLine_);
+    httpClient_->setWaitObserver([this](const QString &server, int seconds) { serverWait_->waiting(server, seconds); });
+    server_ = std::make_unique<ContentServer>(
+        logger_, ProxyData_, settings_, [](const QString &text) { dialogs().showMessage(text); }, httpClient_);
+}
+
+void TForm1::beginServerOperation()
+{
+    if (httpClient_)
+        httpClient_->beginOperation();
 }
 
 void TForm1::configureBrowserTrust()

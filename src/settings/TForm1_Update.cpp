@@ -11,14 +11,8 @@
 bool TForm1::httpgettext(const QString &url, QStringList &lines)
 {
     LogEvent(QStringLiteral("Charge fichier ") + url, QStringLiteral("httpgettext url=") + url);
-    if (!updateClient_) {
-        HttpOptions options;
-        options.connectTimeoutS = settings_.HttpConnectTimeoutS;
-        options.timeoutS = settings_.HttpTimeoutS;
-        options.caFile = settings_.CaFile;
-        updateClient_ = std::make_unique<HttpClient>(options);
-    }
-    const HttpResult r = updateClient_->get(url, ProxyData_);
+    // The content server's client: a version list on the same server shares its connection.
+    const HttpResult r = httpClient_->get(url, ProxyData_, QString(), QString(), HttpOptions().maxBodyBytes);
     if (!r.ok) {
         if (!url.isEmpty()) // no version list configured: nothing was asked
             logFailedRead(logger_, {QUrl(url).toDisplayString(QUrl::RemoveUserInfo), r.cause, r.detail});

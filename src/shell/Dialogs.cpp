@@ -1,5 +1,7 @@
 #include "shell/Dialogs.h"
 
+#include "shell/StartupPicture.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -26,6 +28,7 @@ void MessageBoxDialogs::showMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), displayed(text), QMessageBox::Ok,
                     owner());
+    startuppicture::Aside aside;
     box.exec();
 }
 
@@ -33,6 +36,7 @@ bool MessageBoxDialogs::askYesNo(const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Question, title, displayed(text), QMessageBox::Yes | QMessageBox::No, owner());
     box.setDefaultButton(QMessageBox::No);
+    startuppicture::Aside aside;
     return box.exec() == QMessageBox::Yes;
 }
 

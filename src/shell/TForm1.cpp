@@ -9,6 +9,7 @@
 #include "course/ContentServer.h"
 #include "course/HttpClient.h"
 #include "settings/PreferenceStore.h"
+#include "shell/ServerWaitDisplay.h"
 #include "shell/StatusLine.h"
 #include "settings/UserPrefs.h"
 
@@ -77,6 +78,7 @@ void TForm1::FormCreate()
                               settings_.problems.join(u'\n'));
     showDeploymentSettingsNotice();
     createContentServer();
+    beginServerOperation();
     CloseAllowed = false;
     FormClosed = false;
     Label3->setText(Label3->text() + u' ' + ProgramVersion);

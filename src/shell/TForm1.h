@@ -29,7 +29,9 @@ class HttpClient;
 class PreferenceStore;
 class UserPrefs;
 class SlidePaintHold;
+class SlidesAhead;
 class StatusLine;
+class ServerWaitDisplay;
 class CatalogueProblem;
 class WindowKeys;
 class QProgressBar;
@@ -133,6 +135,8 @@ public:
     // ---- slide display and navigation ----
     void AfficheImage(qint32 N);
     QString GetURLListeSlides(qint32 N) const;
+    // The server path of slide N, as AfficheImage shows it.
+    QString slideAddress(qint32 N) const;
     void ScrollBar1Change();
     void updateTreeView();
     void EnterNumDiapoChange();
@@ -240,6 +244,8 @@ private:
 
     // Content-server access, the preference file and the update site's client.
     void createContentServer();
+    // A learner's operation begins: the reads try every server again.
+    void beginServerOperation();
     void showDeploymentSettingsNotice();
     void configureBrowserTrust();
     void releasePrefs();
@@ -249,7 +255,12 @@ private:
     std::unique_ptr<ContentServer> server_;
     std::unique_ptr<PreferenceStore> prefsStore_;
     std::unique_ptr<UserPrefs> prefs_;
-    std::unique_ptr<HttpClient> updateClient_;
+    // The program's own reads (content server, version list) share its connections.
+    std::shared_ptr<HttpClient> httpClient_;
+    std::unique_ptr<ServerWaitDisplay> serverWait_;
+    // A course load the learner asked for tries the server again; the one at start
+    // follows the start-up's reads and does not wait again on a server they found silent.
+    bool courseLoadIsNewOperation_ = false;
     QStringList args_;
     Logger logger_;
     bool shownOnce_ = false;
@@ -257,6 +268,7 @@ private:
     std::vector<std::pair<QTimer *, void (TForm1::*)()>> heldTicks_;
     bool browsersAskedToClose_ = false;
     SlidePaintHold *slidePaintHold_ = nullptr;
+    SlidesAhead *slidesAhead_ = nullptr;
     StatusLine *statusLine_ = nullptr; // every write of ActionEnCours goes through it
     std::unique_ptr<CatalogueProblem> catalogueProblem_;
 

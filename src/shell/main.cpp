@@ -11,6 +11,7 @@
 #include "browser/TCefApplication.h"
 #include "browser/TChromium.h"
 #include "shell/SceneGraphReport.h"
+#include "shell/StartupPicture.h"
 #include "shell/TForm1.h"
 #include "shell/WorkingFolder.h"
 
@@ -65,6 +66,8 @@ int main(int argc, char **argv)
     // Unit initialisation: the application object and the proxy settings.
     TCefApplication::prepareProcessEnvironment();
     QmApplication app(argc, argv);
+    // In the first second, whatever the server does: the start-up's reads come before the window.
+    startuppicture::show();
     enableWebAccessibilityForAssistiveTechnology();
     setApplicationIdentity();
     QApplication::setQuitOnLastWindowClosed(false);
@@ -95,14 +98,17 @@ int main(int argc, char **argv)
         form.LogEvent(QString(), renderpath::logText(renderPath)); // a detail-only line, as the adoption above
         scenegraph::reportOnceWhenAsked(form); // what the views' scene graph really runs
         if (form.Closing) {
+            startuppicture::close();
             form.close(); // a mandatory update ends the program before the window shows
         } else {
             form.move(form.screen()->availableGeometry().center() - form.rect().center());
             form.show();
+            startuppicture::close();
         }
         if (!TForm1::FormClosed)
             QApplication::exec(); // until the window has closed, its browsers gone first
     }
+    startuppicture::close();
     DestroyGlobalCEFApp();
     DeleteDirContents(QStringLiteral("cef/cache"));
     return 0;

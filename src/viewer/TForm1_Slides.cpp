@@ -7,6 +7,7 @@
 #include "shell/TForm1.h"
 #include "viewer/SlidePaintHold.h"
 #include "viewer/SlidePosition.h"
+#include "viewer/SlidesAhead.h"
 
 #include <QSignalBlocker>
 
@@ -15,16 +16,26 @@ QString TForm1::GetURLListeSlides(qint32 N) const
     return linefiles::slideListAddress(*this, N);
 }
 
+QString TForm1::slideAddress(qint32 N) const
+{
+    // A links file loaded after the slide list releases it: the links file wins
+    // and the slides follow the fixed naming rule.
+    return AvecListeSlides && ListeSlides ? GetURLListeSlides(N) : linefiles::fixedSlideAddress(*this, N);
+}
+
 void TForm1::AfficheImage(qint32 N)
 {
     if (N < MinSlide || N > MaxSlides)
         return;
-    // A links file loaded after the slide list releases it: the links file wins
-    // and the slides follow the fixed naming rule.
-    const QString address = AvecListeSlides && ListeSlides ? GetURLListeSlides(N)
-                                                           : linefiles::fixedSlideAddress(*this, N);
+    const QString address = slideAddress(N);
     DiapFile = qm::fileNamePart(address);
-    BrowserCours->LoadURL(MakeServerUrl(address));
+    const QString url = MakeServerUrl(address);
+    if (slidesAhead_ && slidesAhead_->needsCheck(url))
+        BrowserCours->LoadURLChecked(url);
+    else
+        BrowserCours->LoadURL(url);
+    if (slidesAhead_)
+        slidesAhead_->slideRequested(url);
     if (BrowserCours->Initialized())
         slidePaintHold_->navigationStarted();
     NumDiapo = N;

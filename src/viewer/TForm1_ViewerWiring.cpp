@@ -3,6 +3,7 @@
 #include "browser/TChromium.h"
 #include "shell/TForm1.h"
 #include "viewer/SlidePaintHold.h"
+#include "viewer/SlidesAhead.h"
 
 #include "viewer/TreeChoice.h"
 
@@ -24,6 +25,13 @@ void focusCourseBrowser(TForm1 &form)
 void TForm1::connectViewer()
 {
     slidePaintHold_ = new SlidePaintHold(this, BrowserCours);
+    slidesAhead_ = new SlidesAhead(BrowserCours, [this] {
+        QStringList around;
+        for (const qint32 n : {NumDiapo + 1, NumDiapo - 1})
+            if (n >= MinSlide && n <= MaxSlides)
+                around << MakeServerUrl(slideAddress(n));
+        return around;
+    });
 
     // Every slide move ends in the scroll bar.
     QM_BIND(ScrollBar1, &QScrollBar::valueChanged, ScrollBar1Change);

@@ -57,6 +57,7 @@ e2e_begin() {
     tmp="$(mktemp -d)"
     workdir="$tmp/work"
     failure_png="$build/$1"
+    export QUILLMERE_REPORT_LOADS=1 # the slides shown, on the viewer's standard error (see shown)
     rm -f "$failure_png"
 }
 
@@ -89,8 +90,10 @@ wait_for() {
 }
 
 log_has() { [ -f "$workdir/log.txt" ] && tr -d '\r' < "$workdir/log.txt" | grep -q -- "$1"; }
-# fetched N: the server handed out the demo course's slide N.
-fetched() { [ -f "$tmp/requests.log" ] && grep -Eq "^GET /+abeilles/diapo$1\.jpg 200$" "$tmp/requests.log"; }
+# shown N: the course browser has shown the demo course's slide N. The program says so on standard
+# error for each load its course browser finished (QUILLMERE_REPORT_LOADS, set by e2e_begin); the
+# server's log cannot tell, as a slide fetched ahead is shown from the browser's memory.
+shown() { [ -f "$tmp/viewer.out" ] && grep -Eq "^quillmere-loaded 1 .*/abeilles/diapo$1\.jpg$" "$tmp/viewer.out"; }
 viewer_gone() { ! kill -0 "$viewer_pid" 2>/dev/null; }
 windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
 window_named() { windows_named "$1" | head -n 1; }

@@ -113,7 +113,7 @@ e2e_stale_cache
 
 start_from_menu QUILLMERE_CONFIG="$tmp/state/quillmere.conf"
 if wait_for 90 log_has "Le cours est chargé"; then pass "the course named in the per-user pref_user.ini loads"; else abort "the course named in the per-user pref_user.ini loads"; fi
-check "its saved slide (diapo2.jpg) was fetched" wait_for 30 fetched 2
+check "its saved slide (diapo2.jpg) was shown" wait_for 30 shown 2
 check "the earlier files are no longer at the top of the home folder" test ! -e "$home/pref_user.ini" -a ! -e "$home/log.txt"
 check "the earlier pref_user.ini is in the per-user folder" test "$(cat "$peruser/pref_user.ini")" = "$earlier_prefs"
 check "the move was logged once" \
@@ -127,7 +127,7 @@ eval "$(xdotool getwindowgeometry --shell "$main_window")"
 xdotool mousemove --sync $((X + 100)) $((Y + 150)) click 2 # focus into the slide without moving
 sleep 1
 xdotool key Right
-check "the Right key moves to slide 3" wait_for 20 fetched 3
+check "the Right key moves to slide 3" wait_for 20 shown 3
 sleep 1
 
 # The keyboard alone: a click in the slide-number box (34 px above the
@@ -138,7 +138,7 @@ eval "$(xdotool getwindowgeometry --shell "$main_window")"
 xdotool mousemove --sync $((abs_x + 33)) $((abs_y + HEIGHT - 34)) click 1
 sleep 1
 xdotool key --delay 250 Tab Tab Tab Tab Tab Tab space
-check "Tab six times from the slide-number box, then Space, presses \"▶\": slide 4" wait_for 20 fetched 4
+check "Tab six times from the slide-number box, then Space, presses \"▶\": slide 4" wait_for 20 shown 4
 sleep 1
 xdotool key --delay 250 shift+Tab Return
 sleep 2

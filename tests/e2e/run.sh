@@ -45,10 +45,10 @@ if log_has "Charge le cours  $COURSE"; then
 else
     fail "log.txt says \"Charge le cours \" with \"$COURSE\""
 fi
-if wait_for 30 fetched 2; then
-    pass "the saved slide (diapo2.jpg) was fetched"
+if wait_for 30 shown 2; then
+    pass "the saved slide (diapo2.jpg) was shown"
 else
-    abort "the saved slide (diapo2.jpg) was fetched"
+    abort "the saved slide (diapo2.jpg) was shown"
 fi
 
 # --- two Right-arrow key presses move two slides ---
@@ -63,20 +63,20 @@ eval "$(xdotool getwindowgeometry --shell "$main_window")"
 # shellcheck disable=SC2153 # X, Y come from getwindowgeometry --shell
 xdotool mousemove --sync $((X + 100)) $((Y + 150)) click 2 || abort "middle click on the slide"
 sleep 1
-if fetched 3; then abort "the middle click moved no slide"; fi
+if shown 3; then abort "the middle click moved no slide"; fi
 xdotool key --delay 300 Right
-if wait_for 20 fetched 3; then
-    pass "first Right key press: slide 3 fetched"
+if wait_for 20 shown 3; then
+    pass "first Right key press: slide 3 shown"
 else
-    abort "first Right key press: slide 3 fetched"
+    abort "first Right key press: slide 3 shown"
 fi
 xdotool key --delay 300 Right
-if wait_for 20 fetched 4; then
-    pass "second Right key press: slide 4 fetched"
+if wait_for 20 shown 4; then
+    pass "second Right key press: slide 4 shown"
 else
-    abort "second Right key press: slide 4 fetched"
+    abort "second Right key press: slide 4 shown"
 fi
-if fetched 5; then fail "no slide beyond 4 fetched"; else pass "no slide beyond 4 fetched"; fi
+if shown 5; then fail "no slide beyond 4 shown"; else pass "no slide beyond 4 shown"; fi
 sleep 1
 
 # --- closing: a close request, then "Oui" to the quit question ---

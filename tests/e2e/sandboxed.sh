@@ -98,7 +98,7 @@ fi
 # --- the learner starts the installed program, sandbox as shipped ---
 # A clean environment: nothing of the test's (QTWEBENGINE_DISABLE_SANDBOX as root) reaches it.
 (cd "$workdir" && exec "${as_learner[@]}" env -i PATH=/usr/bin:/bin HOME="$tmp/home" \
-    XDG_RUNTIME_DIR="$tmp/runtime" DISPLAY="$DISPLAY" XAUTHORITY="$tmp/home/.Xauthority" LANG=C.UTF-8 \
+    XDG_RUNTIME_DIR="$tmp/runtime" DISPLAY="$DISPLAY" XAUTHORITY="$tmp/home/.Xauthority" LANG=C.UTF-8 QUILLMERE_REPORT_LOADS=1 \
     QUILLMERE_CONFIG="$tmp/deploy/quillmere.conf" "$viewer") > "$tmp/viewer.out" 2>&1 &
 viewer_pid=$!
 
@@ -107,10 +107,10 @@ if wait_for 90 log_has "Le cours est chargé"; then
 else
     abort "log.txt says \"Le cours est chargé\" within 90 s"
 fi
-if wait_for 30 fetched 2; then
-    pass "the saved slide (diapo2.jpg) was fetched by the course page"
+if wait_for 30 shown 2; then
+    pass "the saved slide (diapo2.jpg) was shown by the course page"
 else
-    abort "the saved slide (diapo2.jpg) was fetched by the course page"
+    abort "the saved slide (diapo2.jpg) was shown by the course page"
 fi
 
 # --- who runs what: the viewer as the learner, its renderers sandboxed ---

@@ -27,12 +27,13 @@ public:
     QString user = QStringLiteral("alice");
     QString password = QStringLiteral("s3cr:et");
 
-    // Copies the tree, starts the server and completes the copy; false with error() on failure.
-    bool start()
+    // Copies the tree, starts the server (with serverArgs, e.g. "--validators") and completes the
+    // copy; false with error() on failure.
+    bool start(const QStringList &serverArgs = QStringList())
     {
         if (!root_.isValid() || !copyTree(QStringLiteral(QM_FIXTURES_DIR "/courses"), root_.path()))
             return fail(QStringLiteral("cannot copy the course tree"));
-        if (!server.start(root_.path(), user, password))
+        if (!server.start(root_.path(), user, password, {}, serverArgs))
             return fail(server.errorString());
         makeSlides(QStringLiteral("images"), 5);
         makeSlides(QStringLiteral("liens"), 3);

@@ -223,9 +223,10 @@ private slots:
         Logger log;
         log.LogStart();
         ProxyData proxy;
-        ContentServer server(log, proxy, settingsFor("content", QStringLiteral("localhost:%1").arg(port), kPassword,
-                                                     FixtureServer::caFile()),
-                             [](const QString &) {});
+        const DeploymentSettings settings =
+            settingsFor("content", QStringLiteral("localhost:%1").arg(port), kPassword, FixtureServer::caFile());
+        auto client = std::make_shared<HttpClient>(ContentServer::httpOptions(settings));
+        ContentServer server(log, proxy, settings, [](const QString &) {}, client);
         server.makeurl({});
         QStringList lines;
         QVERIFY(!server.ReadRemoteTextFile(QStringLiteral("/ok.txt"), lines));
@@ -233,6 +234,11 @@ private slots:
 
         if (!later.start(site_.path(), kUser, kPassword, QJsonObject(), {QStringLiteral("--port"), QString::number(port)}))
             QFAIL(qPrintable(later.errorString()));
+        // Within the same operation the server stays out of reach, at once...
+        QVERIFY(!server.ReadRemoteTextFile(QStringLiteral("/ok.txt"), lines));
+        QCOMPARE(server.lastFailedRead().cause, FailureCause::ConnectionRefused);
+        // ...the next one (a retry) tries it again.
+        client->beginOperation();
         server.forgetFailedRead();
         QVERIFY2(server.ReadRemoteTextFile(QStringLiteral("/ok.txt"), lines), qPrintable(server.lastFailedRead().detail));
         QCOMPARE(lines, QStringList({"[Cours]", "1=Anatomie"}));

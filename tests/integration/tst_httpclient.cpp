@@ -4,6 +4,8 @@
 #include "FixtureServer.h"
 #include "course/HttpClient.h"
 
+#include <QElapsedTimer>
+
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -406,6 +408,44 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains(QStringLiteral("bare host")), qPrintable(r.error));
         QCOMPARE(proxy_.stats().value("tcp_connections").toInt(), before);
+    }
+
+    // A server that takes connections and never answers: one wait per operation,
+    // told second by second while it lasts; later requests to it in the same
+    // operation fail at once with the same cause; the next operation tries again.
+    void silentServer_waitedOncePerOperation()
+    {
+        NetworkFault silent;
+        QVERIFY2(silent.startSilent(), qPrintable(silent.errorString()));
+        HttpClient client(options());
+        QList<int> told;
+        QString named;
+        client.setWaitObserver([&](const QString &server, int seconds) {
+            told << seconds;
+            named = server;
+        });
+        const QString url = QStringLiteral("https://content.localhost:%1/parametres.txt").arg(silent.port());
+        const HttpResult first = client.get(url, ProxyData(), kUser, kPassword);
+        QCOMPARE(first.cause, FailureCause::TimedOut);
+        // A 2 s time-out: told at 1 s (and at 2 s when the tick comes first), then the end.
+        QVERIFY2(told == QList<int>({1, 0}) || told == QList<int>({1, 2, 0}),
+                 qPrintable(QStringLiteral("told %1 times, last %2").arg(told.size()).arg(told.value(told.size() - 1))));
+        QCOMPARE(named, QStringLiteral("content.localhost:%1").arg(silent.port()));
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResult again = client.get(url + QStringLiteral("?again"), ProxyData(), kUser, kPassword);
+        QVERIFY(clock.elapsed() < 1000); // no second wait
+        QCOMPARE(again.cause, FailureCause::TimedOut);
+        QCOMPARE(again.detail, first.detail);
+        QTRY_COMPARE(silent.connections(), 1);
+
+        // Another server is not held by this one's silence.
+        const HttpResult other = client.get(server_.url(QStringLiteral("/ok.txt")), ProxyData(), kUser, kPassword);
+        QVERIFY2(other.ok, qPrintable(other.error));
+
+        client.beginOperation();
+        QCOMPARE(client.get(url, ProxyData(), kUser, kPassword).cause, FailureCause::TimedOut);
+        QTRY_COMPARE(silent.connections(), 2);
     }
 };
 

@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QImage>
 
 Q_DECLARE_METATYPE(FailureCause)
 
@@ -52,7 +54,11 @@ class TestNetworkFailure : public QObject {
     QString paintedText(QWidget *w, const QString &name)
     {
         const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+        return ocr(QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage(), name);
+    }
+
+    QString ocr(const QImage &shot, const QString &name)
+    {
         const QString file = shots.filePath(name + QStringLiteral(".png"));
         // Larger letters read better.
         if (!shot.scaled(shot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file))
@@ -74,6 +80,67 @@ private slots:
                  "tesseract is missing (scripts/bootstrap installs it)");
         QVERIFY(shots.isValid());
         QVERIFY2(fixture.start(), qPrintable(fixture.error()));
+    }
+
+    // First, before the other cases leave the engine its memories of the same host name:
+    // with them the engine once opened a connection of its own to the silent server.
+    // A server that takes connections and never answers: each operation (the
+    // start-up with the course load that follows it, then each "Réessayer") waits
+    // on it once, the status line counts the wait on the screen, and once the
+    // server answers, "Réessayer" lists the catalogue.
+    void silentServer_oneWaitPerOperation()
+    {
+        NetworkFault silent;
+        QVERIFY2(silent.startSilent(), qPrintable(silent.errorString()));
+        const quint16 port = silent.port();
+        DeploymentSettings settings =
+            FormHarness::contentSettings(port, FixtureServer::caFile(), fixture.user, fixture.password);
+        settings.HttpConnectTimeoutS = 4; // long enough to read the count, short for the test
+        const QByteArray prefs("[General]\nActiveCours=Images\nRelPath=\n[Images]\nNumRendu=1\n");
+        auto h = fixture.openForm(prefs, &settings);
+        QVERIFY(h);
+        TForm1 *form = h->form;
+        // The course load at start fails with its three messages, without waiting again.
+        QM_TRY_COMPARE(h->dialogs.messages.size(), 3);
+        const QString cause = failureText(FailureCause::TimedOut);
+        const QString failedCatalogue = "Échec de la lecture de /parametres.txt : " + cause;
+        QVERIFY2(h->logText().count(failedCatalogue) >= 2, qPrintable(h->logText())); // start-up, then the course load
+        QCOMPARE(silent.connections(), 1);
+        QM_TRY_VERIFY(form->CatalogueProbleme->isVisible());
+        QVERIFY(form->CatalogueProblemeTexte->text().contains(cause));
+
+        // "Réessayer" tries for real, once; the status line names the server and counts meanwhile.
+        QM_TRY_VERIFY(x.activeWindow() == form->winId());
+        settle();
+        const int failuresBefore = int(h->logText().count(failedCatalogue));
+        const QString shotFile = shots.filePath(QStringLiteral("waiting.png"));
+        QVERIFY(QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                               QStringLiteral("sleep 2.6; import -window root %1").arg(shotFile)}));
+        x.click(form->Reessayer->mapToGlobal(form->Reessayer->rect().center()));
+        QM_TRY_VERIFY(h->logText().count(failedCatalogue) == failuresBefore + 1);
+        QCOMPARE(silent.connections(), 2);
+        QM_TRY_VERIFY(QFile::exists(shotFile));
+        settle();
+        const QRect line(form->ActionEnCours->mapToGlobal(QPoint(0, 0)), form->ActionEnCours->size());
+        const QString waiting = ocr(QImage(shotFile).copy(line), QStringLiteral("status-line-waiting"));
+        const QString expected = QStringLiteral("En attente du serveur content.localhost:%1 : 2 s").arg(port);
+        QVERIFY2(folded(waiting).startsWith(folded(QStringLiteral("En attente du serveur content.localhost"))),
+                 qPrintable("read: " + waiting + "\nexpected: " + expected));
+        QVERIFY2(folded(waiting).contains(QStringLiteral(" s")), qPrintable("read: " + waiting));
+        // Once over, the status line says what it said before the wait, not the count.
+        QVERIFY(!form->ActionEnCours->text().contains(QStringLiteral("En attente")));
+
+        // The server answers now: "Réessayer" lists the catalogue.
+        silent.stop();
+        FixtureServer server;
+        if (!server.start(fixture.rootPath(), fixture.user, fixture.password, {},
+                          {QStringLiteral("--port"), QString::number(port)}))
+            QFAIL(qPrintable(server.errorString()));
+        x.click(form->Reessayer->mapToGlobal(form->Reessayer->rect().center()));
+        QM_TRY_VERIFY(!form->CatalogueProbleme->isVisible());
+        settle();
+        const QString list = paintedText(form->ListeDesCours, QStringLiteral("silent-then-answering-list"));
+        QVERIFY2(folded(list).startsWith(QStringLiteral("images pages liens")), qPrintable("read: " + list));
     }
 
     void explainedOnScreen_thenRetried_data()
@@ -143,6 +210,7 @@ private slots:
         QVERIFY2(folded(list).startsWith(QStringLiteral("images pages liens")), qPrintable("read: " + list));
         QCOMPARE(h->dialogs.messages.size(), prefs.isEmpty() ? 0 : 3); // no message of its own
     }
+
 };
 
 QM_TEST_MAIN(TestNetworkFailure)

@@ -81,6 +81,35 @@ QString serverKeyFile() { return certificateFile("server.key"); }
 QString expiredCertFile() { return certificateFile("expired.pem"); }
 QString expiredKeyFile() { return certificateFile("expired.key"); }
 QString certificateError() { return certificates().error; }
+
+bool trustCaForBrowsers(const QString &home, QString *why)
+{
+    const QString db = QDir(home).filePath(QStringLiteral(".pki/nssdb"));
+    if (!QDir().mkpath(db) || caFile().isEmpty()) {
+        *why = QStringLiteral("no NSS folder or no test CA: ") + certificateError();
+        return false;
+    }
+    const QString certutil = QStandardPaths::findExecutable(QStringLiteral("certutil"));
+    if (certutil.isEmpty()) {
+        *why = QStringLiteral("certutil is missing (libnss3-tools, scripts/bootstrap)");
+        return false;
+    }
+    const QString where = QStringLiteral("sql:") + db;
+    const QList<QStringList> steps{
+        {QStringLiteral("-d"), where, QStringLiteral("-N"), QStringLiteral("--empty-password")},
+        {QStringLiteral("-d"), where, QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("C,,"), QStringLiteral("-n"),
+         QStringLiteral("quillmere-test-ca"), QStringLiteral("-i"), caFile()}};
+    for (const QStringList &args : steps) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(certutil, args);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            *why = QStringLiteral("certutil %1: %2").arg(args.join(u' '), QString::fromUtf8(p.readAll()));
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace qmfixture
 
 // One fixture script as a child process with its own scratch folder; output
@@ -329,3 +358,35 @@ quint16 ConnectProxy::port() const { return process_->port(); }
 QString ConnectProxy::proxyUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
 QJsonObject ConnectProxy::stats() const { return process_->stats(); }
+
+NetworkFault::NetworkFault() : process_(std::make_unique<FixtureProcess>()) {}
+
+NetworkFault::~NetworkFault() = default;
+
+bool NetworkFault::start(const QString &script, const QStringList &args, quint16 port)
+{
+    QStringList all = args;
+    if (port != 0)
+        all << QStringLiteral("--port") << QString::number(port);
+    return process_->start(script, all, QString());
+}
+
+bool NetworkFault::startSilent(quint16 port) { return start(QStringLiteral("silent_server.py"), {}, port); }
+
+bool NetworkFault::startFarRelay(quint16 targetPort, int oneWayMs, quint16 port)
+{
+    return start(QStringLiteral("far_relay.py"),
+                 {QStringLiteral("--target"), QString::number(targetPort), QStringLiteral("--one-way-ms"),
+                  QString::number(oneWayMs)},
+                 port);
+}
+
+void NetworkFault::stop() { process_->stop(); }
+
+bool NetworkFault::isRunning() const { return process_->isRunning(); }
+
+QString NetworkFault::errorString() const { return process_->error(); }
+
+quint16 NetworkFault::port() const { return process_->port(); }
+
+int NetworkFault::connections() const { return process_->stats().value(QStringLiteral("connections")).toInt(-1); }

@@ -23,6 +23,13 @@ QString serverKeyFile();
 QString expiredCertFile();
 QString expiredKeyFile();
 QString certificateError();
+// Makes the browsers trust the test CA the way a publicly trusted certificate is
+// trusted: an NSS database under home (home/.pki/nssdb) that holds it, as the
+// engine reads at its first TLS connection. The engine keeps nothing in its HTTP
+// cache from a connection whose certificate it accepted only through an
+// override, so tests of caching need this. Set HOME to home before the engine
+// starts. Needs certutil (libnss3-tools).
+bool trustCaForBrowsers(const QString &home, QString *why);
 } // namespace qmfixture
 
 class FixtureProcess;
@@ -87,5 +94,29 @@ public:
     QJsonObject stats() const;
 
 private:
+    std::unique_ptr<FixtureProcess> process_;
+};
+
+// The network as learners meet it, on loopback: a silent server (accepts
+// connections, never answers) or a far relay (every byte delayed, each way,
+// in front of another local port). Both count the connections they accepted.
+class NetworkFault {
+public:
+    NetworkFault();
+    ~NetworkFault();
+    NetworkFault(const NetworkFault &) = delete;
+    NetworkFault &operator=(const NetworkFault &) = delete;
+
+    // port 0: a free one.
+    bool startSilent(quint16 port = 0);
+    bool startFarRelay(quint16 targetPort, int oneWayMs = 40, quint16 port = 0);
+    void stop();
+    bool isRunning() const;
+    QString errorString() const;
+    quint16 port() const;
+    int connections() const;
+
+private:
+    bool start(const QString &script, const QStringList &args, quint16 port);
     std::unique_ptr<FixtureProcess> process_;
 };

@@ -26,7 +26,7 @@ private slots:
         QVERIFY(s.User.isEmpty());
         QCOMPARE(s.DevBase, QString("http://localhost/elearning"));
         QCOMPARE(s.CourseLoadDelayMs, 5000);
-        QCOMPARE(s.HttpConnectTimeoutS, 15);
+        QCOMPARE(s.HttpConnectTimeoutS, 8);
         QCOMPARE(s.HttpTimeoutS, 60);
     }
 

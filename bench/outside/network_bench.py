@@ -1,0 +1,197 @@
+#!/usr/bin/python3
+"""The viewer as a learner on a real network meets it: a far content server
+and a silent one, measured from outside as learner_bench.py measures the near
+one (the same X server set-up, pixel watcher and key presses; see there).
+
+  far    the content server behind a relay on loopback that delays every byte
+         by a fixed one-way time each way (tests/fixtures/far_relay.py), so a
+         round trip costs twice that:
+           start to pixels   process start until the remembered slide's pixels
+                             settle (the course loading delay subtracted)
+           key to pixels     XTest key press until the next slide's pixels settle
+  silent a server that takes connections and never answers
+         (tests/fixtures/silent_server.py), the deployment's default time-outs:
+           start to explanation  process start until the catalogue area on the
+                             screen shows the explanation ("Réessayer"), read
+                             by OCR of the window about twice a second
+
+The viewer's home holds an NSS database that trusts the test CA, as a
+public authority is trusted: the engine caches nothing fetched over a
+certificate it accepted only through the deployment's CaFile.
+
+Prints one JSON object (medians and samples) on standard output; a missing
+sample is an error, and the exit status is then 1.
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from learner_bench import (COURSES, WATCHED, PixelWatch, Program, RequestTimes, Screen,  # noqa: E402
+                           median, now, say, wait_for)
+
+
+def trusting_home(work, ca):
+    """A home whose NSS database trusts the test CA, as a public authority is trusted: the engine
+    caches nothing fetched over a certificate it accepted only through the deployment's CaFile."""
+    home = os.path.join(work, "home")
+    db = os.path.join(home, ".pki", "nssdb")
+    os.makedirs(db, exist_ok=True)
+    subprocess.run(["certutil", "-d", "sql:" + db, "-N", "--empty-password"], check=True, capture_output=True)
+    subprocess.run(["certutil", "-d", "sql:" + db, "-A", "-t", "C,,", "-n", "bench-ca", "-i", ca], check=True,
+                   capture_output=True)
+    return home
+
+
+def program_env(screen, home):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("QT_") and k != "QTWEBENGINE_CHROMIUM_FLAGS"}
+    env.update(DISPLAY=screen.name, QT_QPA_PLATFORM="xcb", QUILLMERE_REPORT_LOADS="1",
+               QT_LOGGING_RULES="qt.webenginecontext.info=false",
+               QTWEBENGINE_CHROMIUM_FLAGS='--host-resolver-rules="MAP * ~NOTFOUND, EXCLUDE localhost, '
+                                          'EXCLUDE *.localhost, EXCLUDE 127.0.0.1"')
+    if os.geteuid() == 0:
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    env["HOME"] = home
+    return env
+
+
+def start_viewer(args, env, work, name, config, kind):
+    folder = os.path.join(work, name)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "pref_user.ini"), "w", encoding="utf-8") as f:
+        f.write("[General]\r\nActiveCours=%s\r\nRelPath=\r\n\r\n[%s]\r\nNumRendu=%d\r\nZoomPct=100\r\n"
+                % (kind, kind, args.first))
+    return Program([args.viewer], dict(env, QUILLMERE_CONFIG=config), folder, "quillmere-loaded")
+
+
+def far_run(args, screen, watch, env, work, results, errors):
+    kind = "Images"
+    # Start-up, each time a fresh process: nothing of an earlier run in memory.
+    for i in range(args.startups):
+        watch.start()
+        p = start_viewer(args, env, work, "far-start-%d" % i, args.config_far, kind)
+        path = COURSES[kind] % args.first
+        shown = wait_for(lambda: p.loaded_after(p.started, path), 60)
+        time.sleep(1.5)
+        changes = watch.end()
+        if shown is None or not changes:
+            errors.append("far start %d: %s not shown" % (i, path))
+        else:
+            results["far_start_pixels_viewer"].append((changes[-1][0] - p.started) * 1000 - args.delay_ms)
+            say("far start: pixels settled after %.3f s" % (changes[-1][0] - p.started))
+        p.stop()
+        time.sleep(0.5)
+
+    # Keys on the far server.
+    p = start_viewer(args, env, work, "far-keys", args.config_far, kind)
+    slide = args.first
+    if wait_for(lambda: p.loaded_after(p.started, COURSES[kind] % slide), 60) is None:
+        errors.append("far keys: the first slide was not shown")
+        p.stop()
+        return
+    p.window = screen.window_of(p.proc.pid)
+    time.sleep(1.5)  # maximised, painted, the slides around fetched ahead
+    forward = True
+    for _ in range(args.moves):
+        if slide >= args.slides:
+            forward = False
+        if slide <= 1:
+            forward = True
+        if p.window is None or not screen.focus_course_view(p.window, 100, 150):
+            errors.append("far keys: the window could not be brought on top")
+            break
+        time.sleep(0.6)
+        target = slide + (1 if forward else -1)
+        path = COURSES[kind] % target
+        watch.start()
+        pressed = screen.key("Right" if forward else "Left")
+        shown = wait_for(lambda: p.loaded_after(pressed, path), 10)
+        time.sleep(0.5)
+        changes = watch.end()
+        if shown is None or not changes:
+            errors.append("far keys: %s not shown after a key press" % path)
+            continue
+        slide = target
+        results["far_key_pixels_Images_viewer"].append((changes[-1][0] - pressed) * 1000)
+        say("far key %s: pixels %.1f ms" % (path, (changes[-1][0] - pressed) * 1000))
+        time.sleep(0.6)  # the next slides fetched ahead, as a learner reads
+    p.stop()
+
+
+def ocr_window(screen, window, folder):
+    shot = os.path.join(folder, "window.png")
+    env = dict(os.environ, DISPLAY=screen.name)
+    if subprocess.run(["import", "-window", window, shot], env=env, capture_output=True, timeout=30).returncode != 0:
+        return ""
+    out = subprocess.run(["tesseract", shot, "stdout", "-l", "fra", "--psm", "6"], capture_output=True, text=True,
+                         timeout=60)
+    return out.stdout.lower()
+
+
+def silent_run(args, screen, env, work, results, errors):
+    for i in range(args.silent_starts):
+        folder = os.path.join(work, "silent-%d" % i)
+        p = start_viewer(args, env, work, "silent-%d" % i, args.config_silent, "Images")
+        seen = None
+        deadline = p.started + 120
+        while now() < deadline and seen is None:
+            windows = screen.xdotool("search", "--onlyvisible", "--name", "^Quill Mere").split()
+            if windows:
+                taken = now()
+                if "réessayer" in ocr_window(screen, windows[0], folder):
+                    seen = taken
+            time.sleep(0.25)
+        if seen is None:
+            errors.append("silent start %d: the explanation never showed" % i)
+        else:
+            results["silent_start_explanation"].append((seen - p.started) * 1000)
+            say("silent start: explanation on screen after %.2f s" % (seen - p.started))
+        p.stop()
+        time.sleep(0.5)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--viewer", required=True)
+    ap.add_argument("--watcher", required=True)
+    ap.add_argument("--config-far", required=True, help="deployment settings naming the far relay")
+    ap.add_argument("--config-silent", required=True, help="deployment settings naming the silent server")
+    ap.add_argument("--delay-ms", type=int, required=True)
+    ap.add_argument("--slides", type=int, required=True)
+    ap.add_argument("--moves", type=int, default=10)
+    ap.add_argument("--startups", type=int, default=2)
+    ap.add_argument("--silent-starts", type=int, default=1)
+    ap.add_argument("--first", type=int, default=3)
+    ap.add_argument("--ca", required=True, help="the test CA, trusted in the viewer's NSS database")
+    args = ap.parse_args()
+
+    screen = Screen()
+    watch = PixelWatch(args.watcher, screen.name, WATCHED)
+    work = tempfile.TemporaryDirectory(prefix="qm-network-")
+    env = program_env(screen, trusting_home(work.name, args.ca))
+    results = {"far_start_pixels_viewer": [], "far_key_pixels_Images_viewer": [], "silent_start_explanation": []}
+    errors = []
+    try:
+        far_run(args, screen, watch, env, work.name, results, errors)
+        silent_run(args, screen, env, work.name, results, errors)
+    finally:
+        watch.close()
+        screen.close()
+        work.cleanup()
+    out = {"samples": results}
+    for key, values in results.items():
+        m = median(values)
+        if m is None:
+            errors.append("no sample for %s" % key)
+        out[key + "_ms"] = None if m is None else round(m, 1)
+    out["errors"] = errors[:10]
+    print(json.dumps(out))
+    return 0 if not errors else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

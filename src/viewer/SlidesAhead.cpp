@@ -1,0 +1,56 @@
+#include "viewer/SlidesAhead.h"
+
+#include "browser/CertificateOverrides.h"
+#include "browser/TChromium.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
+
+SlidesAhead::SlidesAhead(TChromium *courseBrowser, std::function<QStringList()> neighbours)
+    : QObject(courseBrowser), browser_(courseBrowser), neighbours_(std::move(neighbours))
+{
+    connect(courseBrowser, &TChromium::loadEnded, this, &SlidesAhead::fetchAhead);
+}
+
+void SlidesAhead::courseLoaded()
+{
+    fetched_.clear();
+}
+
+bool SlidesAhead::needsCheck(const QString &url) const
+{
+    return !fetched_.contains(url);
+}
+
+void SlidesAhead::slideRequested(const QString &url)
+{
+    fetched_.insert(url);
+}
+
+QString SlidesAhead::prefetchScript(const QStringList &urls)
+{
+    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(urls)).toJson(QJsonDocument::Compact));
+    // Same-origin prefetch from the slide's own document: the engine keeps the answer
+    // for the navigation that follows, under the same cache key.
+    return QStringLiteral("(function (urls) {"
+                          " var at = document.head || document.documentElement; if (!at) return;"
+                          " urls.forEach(function (u) {"
+                          "  var l = document.createElement('link'); l.rel = 'prefetch'; l.href = u; at.appendChild(l);"
+                          " });"
+                          "})(%1);")
+        .arg(list);
+}
+
+void SlidesAhead::fetchAhead()
+{
+    QStringList wanted;
+    for (const QString &url : neighbours_())
+        if (!url.isEmpty() && !fetched_.contains(url) && !certificateoverrides::accepted(QUrl(url).host()))
+            wanted << url;
+    if (wanted.isEmpty())
+        return;
+    for (const QString &url : std::as_const(wanted))
+        fetched_.insert(url);
+    browser_->ExecuteJavaScript(prefetchScript(wanted));
+}

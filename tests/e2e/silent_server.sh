@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# End-to-end test of a silent content server (it takes connections and never
+# answers: a dead VPN, a captive portal, a firewall that drops packets), with
+# the real program and the deployment's default time-outs, on Xvfb with openbox.
+# The learner must see the program starting before the first time-out (the
+# start-up picture, naming the server and counting the seconds), then the
+# window, the course load's messages and the French explanation with
+# "Réessayer". The start-up and the course load that follows it wait on the
+# server once between them: the silent server counts one connection.
+#
+#   tests/e2e/silent_server.sh BUILD_DIR
+#
+# Prints "N passed, M failed" at the end; exits non-zero on any failure.
+set -uo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=tests/e2e/e2e-lib.sh
+. "$here/e2e-lib.sh"
+e2e_take_build_dir "$@"
+e2e_in_xvfb 240 1600x1000 xprop openbox import tesseract
+e2e_begin e2e-silent-failure.png
+
+silent_pid=""
+cleanup() {
+    e2e_cleanup
+    [ -z "$silent_pid" ] || { kill "$silent_pid" 2>/dev/null; wait "$silent_pid" 2>/dev/null; }
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+connections() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["connections"])' "$tmp/silent.json"; }
+# ocr_window WINDOW NAME: the window's text as tesseract reads it, letters folded to lower case.
+ocr_window() {
+    import -window "$1" -resize 300% "$tmp/$2.png" 2>/dev/null || return 1
+    tesseract "$tmp/$2.png" stdout -l fra --psm 6 2>/dev/null | tr '[:upper:]' '[:lower:]' | tr -s ' \n' ' '
+}
+
+# --- set-up: window manager, program, silent server, settings with the default time-outs ---
+e2e_private_home
+e2e_start_wm
+viewer="$build/quillmere"
+cipher="$build/tools/quillmere-cipher"
+{ [ -x "$viewer" ] && [ -x "$cipher" ]; } || abort "the build holds quillmere and quillmere-cipher"
+qm_make_certs "$tmp/state" || abort "certificates"
+QM_DEMO_PASSWORD="$(qm_new_password)"
+export QM_DEMO_PASSWORD
+python3 "$QM_SOURCE_DIR/tests/fixtures/silent_server.py" --port-file "$tmp/silent.port" --stats-file "$tmp/silent.json" \
+    > "$tmp/silent.out" 2>&1 &
+silent_pid=$!
+wait_for 10 test -s "$tmp/silent.port" || abort "the silent server starts"
+port="$(cat "$tmp/silent.port")"
+qm_write_settings "$tmp/state" "$port" "$cipher" 300 || abort "deployment settings"
+grep -qi "HttpConnectTimeoutS" "$tmp/state/quillmere.conf" && abort "the settings leave the time-outs at their defaults"
+e2e_write_prefs
+
+# --- start: the picture first, naming the server and counting ---
+(cd "$workdir" && exec env QUILLMERE_CONFIG="$tmp/state/quillmere.conf" "$viewer") > "$tmp/viewer.out" 2>&1 &
+viewer_pid=$!
+started=$(date +%s.%N)
+picture="$(wait_window 7 "^Quillmere – démarrage$")"
+shown=$(date +%s.%N)
+[ -n "$picture" ] || abort "the start-up picture shows before the first time-out (8 s)"
+pass "the start-up picture shows after $(awk -v a="$started" -v b="$shown" 'BEGIN { printf "%.2f", b - a }') s"
+wait_for 6 eval "[ \"\$(connections)\" -ge 1 ]" || abort "the program reaches the silent server"
+sleep 3
+said="$(ocr_window "$picture" picture)"
+if [[ "$said" == *"attente du serveur content.localhost"* ]]; then
+    pass "the picture names the server while waiting: $said"
+else
+    fail "the picture names the server while waiting; read: $said"
+fi
+
+# --- the window, the course load's messages, the explanation ---
+main="$(wait_window 40 "^Quill Mere")"
+[ -n "$main" ] || abort "the main window shows"
+check "the start-up picture is gone once the window shows" eval '[ -z "$(windows_named "^Quillmere – démarrage$")" ]'
+answered=0
+for _ in 1 2 3; do
+    message="$(wait_window 20 "^Quillmere$")" || break
+    [ -n "$message" ] || break
+    xdotool windowactivate --sync "$message" 2>/dev/null || xdotool windowfocus --sync "$message" 2>/dev/null
+    xdotool key Return
+    answered=$((answered + 1))
+    sleep 1
+done
+check "the course load's three messages came" test "$answered" -eq 3
+check "the log says the time-out" log_has "délai d'attente dépassé"
+check "the start-up and the course load after it waited on the server once" test "$(connections)" -eq 1
+sleep 2
+text="$(ocr_window "$main" window)"
+if [[ "$text" == *"réessayer"* && "$text" == *"pas pu être chargé"* ]]; then
+    pass "the explanation and \"Réessayer\" are on the screen"
+else
+    fail "the explanation and \"Réessayer\" are on the screen; read: $text"
+fi
+
+summary
+[ "$failed" -eq 0 ]
