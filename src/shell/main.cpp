@@ -1,6 +1,7 @@
 // The program's entry point: start-up, the message loop, and the last steps.
 #include "common/DeploymentSettings.h"
 #include "common/ProxyData.h"
+#include "shell/AccessibleRoles.h"
 #include "shell/AppIdentity.h"
 #include "shell/AssistiveTechnology.h"
 #include "shell/CommandLineHelp.h"
@@ -64,6 +65,7 @@ int main(int argc, char **argv)
     // Unit initialisation: the application object and the proxy settings.
     TCefApplication::prepareProcessEnvironment();
     QmApplication app(argc, argv);
+    installAccessibleRoles();
     enableWebAccessibilityForAssistiveTechnology();
     setApplicationIdentity();
     QApplication::setQuitOnLastWindowClosed(false);
