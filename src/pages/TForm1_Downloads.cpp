@@ -70,18 +70,25 @@ void TForm1::BrowserDownloadUpdated(TChromium *, ICefBrowser *, ICefDownloadItem
         postToMainThread(this, [this, text] {
             statusLine_->show(text);
             Butcanceldownload->hide();
+            speak(text);
         });
         break;
     case qm::DownloadPhase::Cancelled:
     case qm::DownloadPhase::Failed:
         targetsInUse().remove(pathKey(path));
-        postToMainThread(this, [this, text] { statusLine_->show(text); });
+        postToMainThread(this, [this, text] {
+            statusLine_->show(text);
+            speak(text);
+        });
         break;
     case qm::DownloadPhase::InProgress:
         postToMainThread(this, [this, text] {
-            if (Butcanceldownload->isHidden())
+            const bool starting = Butcanceldownload->isHidden();
+            if (starting)
                 Butcanceldownload->show();
             statusLine_->show(text);
+            if (starting)
+                speak(text);
         });
         break;
     case qm::DownloadPhase::Waiting:

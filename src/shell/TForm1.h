@@ -26,6 +26,7 @@ class SlidePaintHold;
 class StatusLine;
 class CatalogueProblem;
 class WindowKeys;
+class ScreenReaderNotice;
 
 // The program's version, shown in the window and compared by the update check.
 inline const QString ProgramVersion = QStringLiteral("4.5.0");
@@ -183,6 +184,15 @@ public:
     void VerifieMiseAJour();
     bool httpgettext(const QString &url, QStringList &lines);
 
+    // ---- what a screen reader is told beside the focus (shell/TForm1_Speech.cpp) ----
+    void setupSpeech();
+    // Said now, and said once the status line has settled on it.
+    void speak(const QString &text);
+    // "Diapositive 3 sur 12, Le squelette": said at each slide turn and as the focus comes to the slide.
+    QString slideWhereabouts() const;
+    void announceSlide();
+    ScreenReaderNotice *screenReaderNotice() const { return screenReaderNotice_; }
+
 signals:
     // The window has closed for good (the quit question answered, FormClose done).
     void closed();
@@ -249,6 +259,7 @@ private:
     SlidePaintHold *slidePaintHold_ = nullptr;
     StatusLine *statusLine_ = nullptr; // every write of ActionEnCours goes through it
     std::unique_ptr<CatalogueProblem> catalogueProblem_;
+    ScreenReaderNotice *screenReaderNotice_ = nullptr; // see setupSpeech
 };
 
 extern TForm1 *Form1;

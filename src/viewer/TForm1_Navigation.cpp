@@ -13,6 +13,7 @@ void TForm1::ScrollBar1Change()
 {
     AfficheImage(ScrollBar1->value());
     updateTreeView();
+    announceSlide();
 }
 
 void TForm1::updateTreeView()
