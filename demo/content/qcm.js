@@ -1,5 +1,6 @@
 // Marks the questionnaire of an exam page: each fieldset names its right answer
-// in data-bonne; the score goes into #resultat. Mouse only: the exam tab takes no typing.
+// in data-bonne; the score goes into #resultat. By mouse or by keyboard (Tab, Space and
+// the arrows on the answers, Space or Enter on the button): the exam tab takes no typing.
 document.addEventListener("DOMContentLoaded", function () {
   var button = document.getElementById("corriger");
   if (!button) return;
