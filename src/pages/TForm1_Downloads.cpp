@@ -4,6 +4,7 @@
 #include "pages/DownloadTarget.h"
 #include "shell/TChromium.h"
 #include "settings/StatusLine.h"
+#include "shell/ScreenReaderNotice.h"
 #include "shell/TForm1.h"
 
 #include <QDir>
@@ -88,11 +89,14 @@ void TForm1::BrowserDownloadUpdated(TChromium *, ICefBrowser *, ICefDownloadItem
                 Butcanceldownload->show();
             statusLine_->show(text);
             if (starting)
-                speak(text);
+                screenReaderNotice()->sayOnce(text);
         });
         break;
     case qm::DownloadPhase::Waiting:
-        postToMainThread(this, [this, text] { LogEvent(text, QString()); });
+        postToMainThread(this, [this, text] {
+            LogEvent(text, QString());
+            screenReaderNotice()->sayOnce(text); // a download's start, heard once
+        });
         break;
     }
     if (downloadCancelRequested && callback)

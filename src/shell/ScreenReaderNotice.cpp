@@ -44,6 +44,12 @@ void ScreenReaderNotice::say(const QString &text)
     show();
 }
 
+void ScreenReaderNotice::sayOnce(const QString &text)
+{
+    if (text != lastSaid_)
+        say(text);
+}
+
 void ScreenReaderNotice::sayWhenSettled(const QString &text)
 {
     pending_ = text;

@@ -19,6 +19,8 @@ public:
 
     // Said now.
     void say(const QString &text);
+    // Said now unless it is the last text said.
+    void sayOnce(const QString &text);
     // Said once the text has stayed the latest for kSettleMs, and only when
     // it differs from the last settled text said: what a glance at a line
     // that changes by itself would catch, never each step of it.

@@ -17,16 +17,21 @@ void TForm1::setupSpeech()
     catalogueProblem_->setOnShown([this](const QString &explanation) {
         speak(explanation + QStringLiteral("\n") + Reessayer->accessibleName() + QStringLiteral(" bouton"));
     });
-    // The focus coming to the slide from another control (F6, Tab, a click):
-    // the page itself has no word for which slide it is. Not when it comes
-    // back from nowhere, as when the engine swaps the page's widget at a turn
-    // that has just been said.
+    // The focus coming into a page from another control (F6, Tab, a click):
+    // screen readers say nothing of a page that takes the focus as a whole,
+    // and the slide's page has no word for which slide it is. Not when the
+    // focus comes back from nowhere, as when the engine swaps the page's
+    // widget at a turn that has just been said.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        const auto onSlide = [this](const QWidget *w) {
-            return w && (w == CEFWindowParent3 || CEFWindowParent3->isAncestorOf(w));
-        };
-        if (old && onSlide(now) && !onSlide(old) && NumDiapo >= MinSlide && MaxSlides > 0)
-            speak(slideWhereabouts());
+        for (QWidget *host : {CEFWindowParent3, CEFWindowParent1, CEFWindowParent2}) {
+            const auto in = [host](const QWidget *w) { return w && (w == host || host->isAncestorOf(w)); };
+            if (!old || !in(now) || in(old))
+                continue;
+            if (host != CEFWindowParent3)
+                speak(host->accessibleName());
+            else if (NumDiapo >= MinSlide && MaxSlides > 0)
+                speak(slideWhereabouts());
+        }
     });
 }
 
