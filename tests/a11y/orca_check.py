@@ -111,7 +111,9 @@ def press(keys):
     speech.settle(0)
     before = speech.keys()
     subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True)
-    end = time.monotonic() + LIMIT
+    # Orca may be held up for a while (a page's text field in focus): its
+    # numbering of the keys must stay in step with the table's.
+    end = time.monotonic() + 3 * LIMIT
     while speech.keys() <= before and time.monotonic() < end:
         time.sleep(0.1)
         speech.read()
@@ -139,10 +141,20 @@ def run_table(title, rows):
         PRESSED.append((title, press(row[0]), row))
 
 
+def flush_log():
+    """Orca writes its log in blocks: Shift (logged at length, no key of a
+    table) until the last words of the last key are in the file."""
+    start = speech.size()
+    for _ in range(12):
+        subprocess.run(["xdotool", "key", "shift"], check=True)
+        time.sleep(0.5)
+        if speech.size() - start > 64 * 1024:
+            break
+    speech.settle()
+
+
 def judge():
-    # A key Orca echoes, for its log to reach the file, then a reading time.
-    subprocess.run(["xdotool", "key", "shift"], check=True)
-    speech.settle(3.0)
+    flush_log()
     for title, number, (keys, expected, unexpected, what) in PRESSED:
         said = speech.after_key(number)
         if EXPLORE:
@@ -196,10 +208,8 @@ COURS = [
     ("Tab", ["Texte à rechercher text"], [], "Tab to the find box"),
     ("Tab", ["Rechercher push button"], [], "Tab to the find button"),
     ("Tab", [SLIDE2], [], "Tab back round to the slide"),
-    # A turn into another chapter: Qt tells the screen reader of the tree's new
-    # current chapter as if focused, although the focus stays on the slide
-    # (the next Right turns the slide again).
-    ("Right", [SLIDE3], [], "Right on the slide turns it"),
+    # Into another chapter: the tree follows, without a word of it.
+    ("Right", [SLIDE3], [TREE], "Right on the slide turns it, the focus staying there"),
     ("Right", [SLIDE4], [TREE], "Right again turns the next: the focus stayed on the slide"),
     ("Left", [SLIDE3], [TREE], "Left on the slide turns back"),
     ("Left", [SLIDE2], [TREE], "Left again"),
@@ -209,16 +219,16 @@ COURS = [
     ("Down", [SLIDE3], [], "a chapter chosen by keyboard in the tree"),
     ("Up", [SLIDE2], [], "the chapter before, by keyboard"),
     ("shift+Tab", ["Position dans le cours scroll bar"], [], "Shift+Tab to the scroll bar"),
-    ("Down", [SLIDE3], [], "the scroll bar moved by keyboard"),
+    ("Down", [SLIDE3], [TREE], "the scroll bar moved by keyboard"),
     ("Up", [SLIDE2], [], "the scroll bar moved back"),
     ("Tab", [TREE], [], "Tab on to the tree"),
     ("Tab", ["Zoom arrière push button"], [], "Tab on"),
     ("Tab", ["Zoom avant push button"], [], "Tab on"),
     ("Tab", ["Diapositive précédente push button"], [], "Tab on"),
     ("Tab", ["Diapositive suivante push button"], [], "Tab on"),
-    ("space", [SLIDE3], [], "the next-slide button pressed with Space"),
+    ("space", [SLIDE3], [TREE], "the next-slide button pressed with Space"),
     ("shift+Tab", ["Diapositive précédente push button"], [], "Shift+Tab to the previous-slide button"),
-    ("Return", [SLIDE2], [], "the previous-slide button pressed with Enter"),
+    ("Return", [SLIDE2], [TREE], "the previous-slide button pressed with Enter"),
 ]
 EXAMENS = [
     ("ctrl+Tab", ["Examens page tab"], [], "Ctrl+Tab to the exam tab"),
@@ -315,12 +325,19 @@ def phase_refused():
         ("space", [], [], "Space loads the course"),
     ]
     run_table("Refused", rows)
-    # The course loads when the loading timer fires; the message box comes after the refused reads.
-    report(wait_for_speech("Erreur de chargement du cours", 40),
-           "Refused: the message box « Erreur de chargement du cours » is spoken as it opens")
-    run_table("Refused", [
-        ("Return", ["n'a pas pu être chargé", "connexion refusée", "Réessayer"], [], "OK closes the box: the explanation is said"),
-    ])
+    # The course loads when the loading timer fires; each failed read has its message box.
+    opened = wait_for_speech("alert Quillmere", 40)
+    report(opened, "Refused: a message box opens and is spoken as an alert")
+    boxes, said = 0, []
+    while opened and boxes < 4:
+        number = press("Return")  # OK
+        boxes += 1
+        flush_log()
+        said = speech.after_key(number)
+        opened = any("alert" in u for u in said)  # the next box
+    ok, joined = heard(said, ["n'a pas pu être chargé", "connexion refusée", "Réessayer"])
+    report(ok, "Refused: once the last of %d message boxes is closed, the explanation is said with its cause and "
+           "« Réessayer » (heard: %s)" % (boxes, joined))
     judge()
 
 
