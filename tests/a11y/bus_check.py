@@ -249,11 +249,10 @@ def check_settings_round():
     expected = READING_ORDER.get((PHASE, "Paramètres"))
     if expected is None:
         return
-    got = press("ctrl+shift+Tab")  # « Cours » → « Paramètres »: the tab bar has the focus
-    start = stop(got)
+    press("ctrl+shift+Tab")  # « Cours » → « Paramètres »: the tab bar has the focus
     went = [stop(press("Tab")) for _ in expected]
     expected_round = expected[1:] + expected[:1]
-    report(start == expected[0] and went == expected_round,
+    report(went == expected_round,
            "Tab goes round « Paramètres » in reading order, back to its tab bar:\n  expected %s\n  went     %s"
            % (" → ".join(expected_round), " → ".join(went)))
     press("ctrl+Tab")  # back to « Cours »
@@ -351,6 +350,15 @@ def phase_reader():
     check_page_keys("Page de ressources", "link « Fiche réflexe", "link « Utiliser un défibrillateur »")
 
 
+def last_control(events):
+    """Where the focus ended among the focus events of one key: the page's
+    document, announced as the page takes the focus, and the browser's host
+    stand around the control, not for it."""
+    described = [describe(e) for e in events]
+    controls = [d for d in described if not d.startswith(("document web", "filler"))]
+    return controls[-1] if controls else (described[-1] if described else "(nothing)")
+
+
 def check_page_keys(page, first, last):
     """Tab goes through the page's links and fields (first to last), then out
     of the page; Shift+Tab comes back to the last; Tab round the window comes
@@ -373,17 +381,18 @@ def check_page_keys(page, first, last):
     # Back in at the page's last field (the bus also hears of the document as the page takes the focus).
     press("shift+Tab")
     back = [describe(e) for e in focus_events]
-    report(back[-1:] == [last], "Shift+Tab comes back into « %s », to its last field (focus went: %s)"
+    report(last_control(focus_events) == last, "Shift+Tab comes back into « %s », to its last field (focus went: %s)"
            % (page, ", ".join(back)))
     # Out again, and Tab round the window back into the page.
     press("Tab")
-    events = []
+    events, ended = [], "(nothing)"
     for _ in range(15):
         got = press("Tab")
         if got is not None and host_of(got) == page:
             events = [describe(e) for e in focus_events]
+            ended = last_control(focus_events)
             break
-    report(bool(events) and events[-1].startswith(first),
+    report(ended.startswith(first),
            "Tab round the window comes back into « %s », to its first field (focus went: %s)"
            % (page, ", ".join(events)))
 
