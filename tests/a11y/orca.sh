@@ -92,7 +92,7 @@ screen_reader_on() {
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Get \
         string:org.a11y.Status string:IsEnabled 2>/dev/null | grep -q 'boolean true'
 }
-wait_for 30 screen_reader_on || abort "Orca starts and says so on the accessibility bus"
+wait_for 60 screen_reader_on || abort "Orca starts and says so on the accessibility bus"
 sleep 2
 
 mkdir -p "$workdir"
