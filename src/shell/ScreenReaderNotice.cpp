@@ -38,8 +38,9 @@ void ScreenReaderNotice::say(const QString &text)
     lastSaid_ = text;
     lastSettled_ = text; // said already: the status line showing it too says it no second time
     // A screen reader speaks a notice as it appears: hidden, named, shown again.
+    // One line: a name's line breaks are no pause to a screen reader.
     hide();
-    setAccessibleName(text);
+    setAccessibleName(text.simplified());
     raise();
     show();
 }
