@@ -54,6 +54,8 @@ void TForm1::BrowserBeforeDownload(TChromium *, ICefBrowser *, ICefDownloadItem 
     const QString target = qm::uniqueDownloadPath(folder, qm::safeDownloadFileName(suggestedName), targetTaken);
     targetsInUse().insert(pathKey(target));
     callback->Cont(target, false);
+    // Its start is heard even when it ends before any progress is reported.
+    postToMainThread(this, [this] { screenReaderNotice()->sayOnce(qm::DownloadWaitingText); });
 }
 
 void TForm1::BrowserDownloadUpdated(TChromium *, ICefBrowser *, ICefDownloadItem *downloadItem,

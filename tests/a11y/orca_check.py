@@ -309,7 +309,9 @@ def phase_tour():
     run_table("Paramètres", PARAMETRES)
     judge()
     said = speech.before_keys()
-    ok, joined = heard(said, ["Quill Mere - Premiers secours au travail frame", SLIDE2])
+    # The title as the window appears: before or after the course has loaded.
+    ok, joined = heard(said, [("Quill Mere - Premiers secours au travail frame",
+                               "Quill Mere - Pas de cours sélectionné frame"), SLIDE2])
     report(ok, "as the window appears Orca says its title and role, and where the learner is (heard: %s)" % joined)
 
 
