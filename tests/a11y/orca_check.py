@@ -267,9 +267,10 @@ RESSOURCES = [
     ("ctrl+Tab", ["Ressources page tab"], [], "Ctrl+Tab to the resources tab"),
     ("F6", ["Page de ressources"], [], "F6 into the resources page"),
     ("Tab", ["Fiche réflexe", "link"], [], "Tab to the first link"),
-    # A download's start (waiting, or its first progress) and its end, said where the focus is.
-    ("Return", [("Téléchargement en attente", "fiche-reflexes.pdf :"), "fiche-reflexes.pdf Terminé"], [],
-     "Enter on the PDF link downloads it"),
+    # A download's end, said where the focus is. Its start is said too, but
+    # a download this small ends at once, and Orca 43 keeps only the later of
+    # two notices that come together.
+    ("Return", ["fiche-reflexes.pdf Terminé"], [], "Enter on the PDF link downloads it"),
 ]
 PARAMETRES = [
     ("ctrl+Tab", ["Paramètres page tab"], [], "Ctrl+Tab to the settings tab"),
