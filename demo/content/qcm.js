@@ -1,5 +1,6 @@
 // Marks the questionnaire of an exam page: each fieldset names its right answer
-// in data-bonne; the score goes into #resultat. Mouse only: the exam tab takes no typing.
+// in data-bonne; the score goes into #resultat. By mouse or by keyboard (Tab, Space and
+// the arrows on the answers, Space or Enter on the button): the exam tab takes no typing.
 document.addEventListener("DOMContentLoaded", function () {
   var button = document.getElementById("corriger");
   if (!button) return;
@@ -12,7 +13,11 @@ document.addEventListener("DOMContentLoaded", function () {
       if (ok) right++;
       sets[i].style.borderColor = ok ? "#2e7d32" : "#c62828";
     }
-    document.getElementById("resultat").textContent =
-        "Résultat : " + right + " bonne(s) réponse(s) sur " + sets.length + ".";
+    var result = document.getElementById("resultat");
+    result.textContent = "Résultat : " + right + " bonne(s) réponse(s) sur " + sets.length + ".";
+    // The focus goes to the result, named by its text, so that a screen reader reads it out.
+    result.setAttribute("tabindex", "-1");
+    result.setAttribute("aria-label", result.textContent);
+    result.focus();
   });
 });

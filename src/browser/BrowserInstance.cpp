@@ -16,6 +16,8 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 namespace {
 int nextBrowserId = 1;
@@ -104,6 +106,8 @@ BrowserInstance::BrowserInstance(TChromium *owner, TCEFWindowParent *host, QWebE
     view_->setAccessibleName(host->accessibleName()); // the page is read out under its host's name
     page_ = new BrowserPage(profile, view_); // owned by the view, so it goes before the profile
     view_->setPage(page_);
+    for (const auto &[name, source] : owner->isolatedScripts_)
+        addIsolatedScript(name, source);
     host->layout()->addWidget(view_);
     host->afterPageKey = [this](QKeyEvent *e) { afterPageKey(e); };
     view_->installEventFilter(this);
@@ -137,6 +141,17 @@ QWidget *BrowserInstance::Window() const
     return view_ ? view_->window() : nullptr;
 }
 
+void BrowserInstance::addIsolatedScript(const QString &name, const QString &source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(source);
+    page_->scripts().insert(script);
+}
+
 void BrowserInstance::LoadString(const QString &html)
 {
     if (page_ && alive())
@@ -152,6 +167,10 @@ void BrowserInstance::ReloadIgnoreCache()
 void BrowserInstance::wirePage()
 {
     BrowserPage *page = page_;
+    page->consoleMessage = [this](const QString &message) {
+        if (owner_->OnConsoleMessage)
+            owner_->OnConsoleMessage(owner_, this, message);
+    };
     connect(page, &QWebEnginePage::loadProgress, this, [this](int p) {
         if (owner_->OnLoadingProgressChange)
             owner_->OnLoadingProgressChange(owner_, this, p / 100.0);

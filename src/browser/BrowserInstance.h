@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <functional>
 
 class TChromium;
 class TCEFWindowParent;
@@ -19,6 +20,15 @@ class BrowserPage : public QWebEnginePage {
     Q_OBJECT
 public:
     using QWebEnginePage::QWebEnginePage;
+    std::function<void(const QString &)> consoleMessage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
+                                  const QString &) override
+    {
+        if (consoleMessage)
+            consoleMessage(message);
+    }
 };
 
 class BrowserView : public QWebEngineView {
@@ -52,6 +62,8 @@ public:
     TChromium *owner() const { return owner_; }
     bool alive() const { return !gone_ && !view_.isNull(); }
     QWidget *popupWindow() const { return popupWindow_; }
+
+    void addIsolatedScript(const QString &name, const QString &source);
 
     // Called by the view as its destruction starts: from then on its events
     // (and its page widget's) are no longer filtered.

@@ -78,6 +78,17 @@ void TChromium::clearEventHandlers()
     OnRenderCompMsg = nullptr;
     OnBeforeDownload = nullptr;
     OnDownloadUpdated = nullptr;
+    OnConsoleMessage = nullptr;
+}
+
+void TChromium::AddIsolatedScript(const QString &name, const QString &source)
+{
+    isolatedScripts_.append({name, source});
+    QList<BrowserInstance *> instances = popups_;
+    instances.append(main_.data());
+    for (BrowserInstance *instance : instances)
+        if (instance)
+            instance->addIsolatedScript(name, source);
 }
 
 bool TChromium::CreateBrowser(TCEFWindowParent *host, const QString &)

@@ -77,6 +77,11 @@ public:
     // are windows of their own and would stay behind when the window moves.
     void NotifyMoveOrResizeStarted();
 
+    // A script that every page of this component's browsers, pop-ups included,
+    // runs in every frame as its document is created, in a world of its own
+    // (the page's scripts neither see nor change it).
+    void AddIsolatedScript(const QString &name, const QString &source);
+
     // Runs a script in the main frame; the callback gets its result.
     void ExecuteJavaScript(const QString &code, std::function<void(const QVariant &)> callback = {});
     // The widget that receives the page's input (null until the page has a renderer).
@@ -113,6 +118,8 @@ public:
         OnBeforeDownload;
     std::function<void(TChromium *, ICefBrowser *, ICefDownloadItem *, ICefDownloadItemCallback *)>
         OnDownloadUpdated;
+    // A line written to a page's console (by the page or by an isolated script).
+    std::function<void(TChromium *, ICefBrowser *, const QString &message)> OnConsoleMessage;
 
     // Forgets every event handler above, so that nothing calls back into the
     // window that set them once it starts to go (its browsers close after it).
@@ -143,4 +150,5 @@ private:
     bool closing_ = false;
     int zoomPct_ = 100;
     QList<int> pendingFinds_;
+    QList<std::pair<QString, QString>> isolatedScripts_; // name, source
 };

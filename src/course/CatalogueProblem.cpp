@@ -24,6 +24,8 @@ void CatalogueProblem::show(const QString &heading, const FailedRead &failure)
     listPart.setBottom(panel_->geometry().top() - kGap);
     list_->setGeometry(listPart);
     panel_->show();
+    if (onShown_)
+        onShown_(text_->text());
 }
 
 void CatalogueProblem::clear()

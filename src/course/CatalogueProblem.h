@@ -6,6 +6,7 @@
 #include "course/FailedRead.h"
 
 #include <QRect>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -19,10 +20,13 @@ public:
     void show(const QString &heading, const FailedRead &failure);
     void clear();
     bool isShown() const;
+    // Told of the explanation each time it appears (a screen reader's notice).
+    void setOnShown(std::function<void(const QString &)> onShown) { onShown_ = std::move(onShown); }
 
 private:
     QFrame *panel_;
     QLabel *text_;
     QListWidget *list_;
     QRect listGeometry_; // as laid out, without the explanation
+    std::function<void(const QString &)> onShown_;
 };

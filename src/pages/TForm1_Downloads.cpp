@@ -3,6 +3,7 @@
 #include "pages/DownloadStatus.h"
 #include "pages/DownloadTarget.h"
 #include "browser/TChromium.h"
+#include "shell/ScreenReaderNotice.h"
 #include "shell/StatusLine.h"
 #include "shell/TForm1.h"
 
@@ -53,6 +54,8 @@ void TForm1::BrowserBeforeDownload(TChromium *, ICefBrowser *, ICefDownloadItem 
     const QString target = qm::uniqueDownloadPath(folder, qm::safeDownloadFileName(suggestedName), targetTaken);
     targetsInUse().insert(pathKey(target));
     callback->Cont(target, false);
+    // Its start is heard even when it ends before any progress is reported.
+    postToMainThread(this, [this] { screenReaderNotice()->sayOnce(qm::DownloadWaitingText); });
 }
 
 void TForm1::BrowserDownloadUpdated(TChromium *, ICefBrowser *, ICefDownloadItem *downloadItem,
@@ -70,22 +73,32 @@ void TForm1::BrowserDownloadUpdated(TChromium *, ICefBrowser *, ICefDownloadItem
         postToMainThread(this, [this, text] {
             statusLine_->show(text);
             Butcanceldownload->hide();
+            speak(text);
         });
         break;
     case qm::DownloadPhase::Cancelled:
     case qm::DownloadPhase::Failed:
         targetsInUse().remove(pathKey(path));
-        postToMainThread(this, [this, text] { statusLine_->show(text); });
+        postToMainThread(this, [this, text] {
+            statusLine_->show(text);
+            speak(text);
+        });
         break;
     case qm::DownloadPhase::InProgress:
         postToMainThread(this, [this, text] {
-            if (Butcanceldownload->isHidden())
+            const bool starting = Butcanceldownload->isHidden();
+            if (starting)
                 Butcanceldownload->show();
             statusLine_->show(text);
+            if (starting)
+                screenReaderNotice()->sayOnce(text);
         });
         break;
     case qm::DownloadPhase::Waiting:
-        postToMainThread(this, [this, text] { LogEvent(text, QString()); });
+        postToMainThread(this, [this, text] {
+            LogEvent(text, QString());
+            screenReaderNotice()->sayOnce(text); // a download's start, heard once
+        });
         break;
     }
     if (downloadCancelRequested && callback)

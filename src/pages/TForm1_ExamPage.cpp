@@ -1,5 +1,7 @@
-// The exam browser: locked down (no context menu, only F5 reaches the page)
-// and a short error page of its own in place of a page that failed.
+// The exam browser: locked down (no context menu; F5, Tab and the keys that
+// operate the control in focus reach the page: ExamKeyRule.h) and a short
+// error page of its own in place of a page that failed.
+#include "pages/ExamFocus.h"
 #include "pages/PageLoadFailure.h"
 #include "browser/TChromium.h"
 #include "shell/TForm1.h"
@@ -39,15 +41,11 @@ void TForm1::BrowserExamBeforeContextMenu(TChromium *Sender, ICefBrowser *browse
         model.Clear();
 }
 
-void TForm1::BrowserExamPreKeyEvent(TChromium *, ICefBrowser *, const TCefKeyEvent *event, TMsg *, bool &,
+void TForm1::BrowserExamPreKeyEvent(TChromium *, ICefBrowser *browser, const TCefKeyEvent *event, TMsg *, bool &,
                                     bool &Result)
 {
     // Presses, releases and characters alike, in the exam page and its pop-ups.
-    // Tab and Shift+Tab type nothing: they move through the page's fields, then
-    // out of the page (Ctrl+Tab never gets here: it switches tabs).
-    const bool focusKey = event && event->windows_key_code == VK_TAB
-                          && !(event->modifiers & (EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN));
-    Result = !event || (event->windows_key_code != VK_F5 && !focusKey);
+    Result = !event || !exam::keyPasses(*event, exam::focusIn(browser));
 }
 
 void TForm1::BrowserExamLoadError(TChromium *Sender, ICefBrowser *browser, const ICefFrame *frame, int errorCode,

@@ -1,4 +1,5 @@
 // Binds the exam and resources browsers' events and the downloads.
+#include "pages/ExamFocus.h"
 #include "shell/ErrorReport.h"
 #include "browser/TChromium.h"
 #include "shell/TForm1.h"
@@ -7,6 +8,7 @@ void TForm1::connectPages()
 {
     // The exam browser's handlers belong to the window from its creation on.
     BrowserExam->BlockPlatformPaste = true; // typing is blocked; so is pasting
+    exam::watchFocus(BrowserExam);           // the keys that pass depend on the control in focus
     BrowserExam->OnAfterCreated = [this](TChromium *s, ICefBrowser *b) { BrowserExamAfterCreated(s, b); };
     BrowserExam->OnBeforeContextMenu = [this](TChromium *s, ICefBrowser *b, const ICefFrame *f, TCefMenuModel &m) {
         BrowserExamBeforeContextMenu(s, b, f, m);

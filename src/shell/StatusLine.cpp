@@ -18,6 +18,8 @@ void StatusLine::show(const QString &text)
 {
     loadingTimer_->stop(); // the loading text waiting is older than this one
     label_->setText(text);
+    if (listener_)
+        listener_(text);
 }
 
 void StatusLine::showAndPaint(const QString &text)

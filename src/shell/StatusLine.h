@@ -11,6 +11,7 @@
 // never applied afterwards.
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QLabel;
 class QTimer;
@@ -33,7 +34,12 @@ public:
 
     QString text() const;
 
+    // Told of every text shown by show() and showAndPaint() (a screen reader's
+    // notice); loading texts are left out, as the steps of a progress.
+    void setListener(std::function<void(const QString &)> listener) { listener_ = std::move(listener); }
+
 private:
+    std::function<void(const QString &)> listener_;
     QLabel *label_;
     QTimer *loadingTimer_;
     QString loadingText_;

@@ -58,6 +58,7 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
     setupAccessibility();
     catalogueProblem_ = std::make_unique<CatalogueProblem>(CatalogueProbleme, CatalogueProblemeTexte,
                                                            ListeDesCours);
+    setupSpeech();
     runFormCreate();
 }
 

@@ -38,6 +38,7 @@ class QProgressBar;
 class QPushButton;
 class ProgressPrefs;
 namespace progress { struct Record; }
+class ScreenReaderNotice;
 
 // The program's version, shown in the window and compared by the update check.
 inline const QString ProgramVersion = QStringLiteral("4.5.0");
@@ -197,6 +198,15 @@ public:
     void VerifieMiseAJour();
     bool httpgettext(const QString &url, QStringList &lines);
 
+    // ---- what a screen reader is told beside the focus (shell/TForm1_Speech.cpp) ----
+    void setupSpeech();
+    // Said now, and said once the status line has settled on it.
+    void speak(const QString &text);
+    // "Diapositive 3 sur 12, Le squelette": said at each slide turn and as the focus comes to the slide.
+    QString slideWhereabouts() const;
+    void announceSlide();
+    ScreenReaderNotice *screenReaderNotice() const { return screenReaderNotice_; }
+
 signals:
     // The window has closed for good (the quit question answered, FormClose done).
     void closed();
@@ -271,6 +281,7 @@ private:
     SlidesAhead *slidesAhead_ = nullptr;
     StatusLine *statusLine_ = nullptr; // every write of ActionEnCours goes through it
     std::unique_ptr<CatalogueProblem> catalogueProblem_;
+    ScreenReaderNotice *screenReaderNotice_ = nullptr; // see setupSpeech
 
     // ---- slides read and course progress (viewer/TForm1_Progress.cpp) ----
 public:

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWebEngineView>
 #include <algorithm>
 
@@ -68,6 +69,17 @@ bool WindowKeys::moveFocus(bool forward)
     const int at = entryHolding(focus, order_);
     if (at < 0)
         return false;
+    QWidget *entry = order_[size_t(at)];
+    if (focus && focus != entry && !focus->isVisible() && viewIn(entry) && reachable(entry)) {
+        // The engine swaps its page widget as a page gives way to the next (a
+        // slide turned): the hidden one hands the focus on, and it stays with
+        // the page, on the widget that takes over.
+        QTimer::singleShot(0, entry, [entry] {
+            if (reachable(entry))
+                focusOn(entry, Qt::OtherFocusReason);
+        });
+        return true;
+    }
     const int n = int(order_.size());
     for (int step = 1; step < n; ++step) {
         QWidget *next = order_[size_t((at + (forward ? step : n - step)) % n)];

@@ -13,7 +13,31 @@ void TForm1::ScrollBar1Change()
 {
     AfficheImage(ScrollBar1->value());
     updateTreeView();
+    announceSlide();
 }
+
+namespace {
+// Makes node the tree's current chapter. Qt's view tells screen readers of a
+// new current item as focused even when the focus is elsewhere (on the slide,
+// a button, the scroll bar), and a screen reader then follows it into the
+// tree: without the focus, the view is only repainted.
+void setCurrentChapter(QTreeWidget *tree, QTreeWidgetItem *node)
+{
+    if (tree->hasFocus()) {
+        tree->setCurrentItem(node);
+        return;
+    }
+    QItemSelectionModel *selection = tree->selectionModel();
+    const char *changed = SIGNAL(currentChanged(QModelIndex, QModelIndex));
+    const char *viewSlot = SLOT(currentChanged(QModelIndex, QModelIndex));
+    QObject::disconnect(selection, changed, tree, viewSlot);
+    tree->setCurrentItem(node);
+    QObject::connect(selection, changed, tree, viewSlot);
+    if (node)
+        tree->scrollToItem(node);
+    tree->viewport()->update();
+}
+} // namespace
 
 void TForm1::updateTreeView()
 {
@@ -27,7 +51,7 @@ void TForm1::updateTreeView()
     {
         // The change handler runs here, as for a click, so that what it raises reaches our caller.
         const QSignalBlocker block(TreeView1);
-        TreeView1->setCurrentItem(node);
+        setCurrentChapter(TreeView1, node);
     }
     if (node != previous)
         TreeView1Change(node);

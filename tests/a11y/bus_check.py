@@ -190,20 +190,27 @@ OPERABLE = {"push button", "text", "password text", "scroll bar", "tree", "list"
             "check box", "radio button", "combo box", "spin button", "slider"}
 
 
-def tab_stops(win, slide):
-    """What Tab must reach on the tab in front: every showing control that
-    takes the focus, and the slide (or page) in place of its browser."""
-    stops = []
-    for node in walk(win):
-        try:
-            if host_of(node) or not showing(node) or not states_of(node).contains(pyatspi.STATE_FOCUSABLE):
-                continue
-            role = node.getRoleName()
-            if role in OPERABLE and node.parent.getRoleName() not in ("page tab list",):
-                stops.append(describe(node))
-        except Exception:
-            continue
-    return stops + [slide]
+# The reading order of each tab, as Tab goes round it from the first stop
+# named: what the learner must meet, written out here so that a control that
+# loses its Tab stop fails the test (the bus alone would drop it from both
+# sides). A browser's page counts as one stop, « page « host » ».
+SLIDE = "page « Diapositive du cours »"
+ZOOM_AND_TURNS = ["push button « Zoom arrière »", "push button « Zoom avant »",
+                  "push button « Diapositive précédente »", "push button « Diapositive suivante »"]
+READING_ORDER = {
+    # The picture course: the number box, no find box; glossary and syllabus.
+    ("plain", "Cours"): [SLIDE, "text « Numéro de diapositive »", "scroll bar « Position dans le cours »",
+                         "tree « Chapitres du cours »"] + ZOOM_AND_TURNS + [
+                         "page tab list « Cours »", "push button « Glossaire »", "push button « Syllabus »"],
+    ("plain", "Paramètres"): ["page tab list « Paramètres »", "push button « Glossaire »", "push button « Syllabus »",
+                              "list « Liste des cours »", "push button « Charger ce cours »",
+                              "push button « Paramètres du proxy »",
+                              "image « Site de l'organisme de certification »"] + ZOOM_AND_TURNS,
+    # The page course: the find box, no number box.
+    ("reader", "Cours"): [SLIDE, "scroll bar « Position dans le cours »", "tree « Chapitres du cours »"]
+                         + ZOOM_AND_TURNS + ["page tab list « Cours »", "text « Texte à rechercher »",
+                                             "push button « Rechercher »"],
+}
 
 
 def focus_on(page, keys="F6", tries=4):
@@ -219,18 +226,10 @@ def check_tab_round(win, slide_name):
     if not report(focus_on(slide_name) is not None, "F6 brings the focus to « %s »" % slide_name):
         return
     slide = "page « %s »" % slide_name
-    expected = tab_stops(win, slide)
-    forward = []
-    for _ in range(len(expected) + 3):
-        got = press("Tab")
-        forward.append(stop(got))
-        if got is None or forward[-1] == slide:
-            break
-    report(forward[-1:] == [slide],
-           "Tab from the slide comes back round to it: " + " → ".join(forward))
-    report(sorted(forward) == sorted(expected) and len(set(forward)) == len(forward),
-           "Tab reaches every control once: missing %s, unexpected %s" % (
-               sorted(set(expected) - set(forward)), sorted(set(forward) - set(expected))))
+    expected = READING_ORDER[(PHASE, "Cours")][1:] + [slide]
+    forward = [stop(press("Tab")) for _ in expected]
+    report(forward == expected, "Tab goes round « Cours » in reading order, back to the slide:\n  expected %s\n  went     %s"
+           % (" → ".join(expected), " → ".join(forward)))
     backward = []
     for _ in range(len(forward)):
         backward.append(stop(press("shift+Tab")))
@@ -243,6 +242,20 @@ def check_tab_round(win, slide_name):
     panes = [stop(press("F6")) for _ in range(3)]
     report(panes[-1] == slide and any(p.startswith("page tab") for p in panes),
            "F6 goes round the slide, the chapter tree and the tab bar: " + " → ".join(panes))
+
+
+def check_settings_round():
+    """Tab round « Paramètres », from its tab bar back to it."""
+    expected = READING_ORDER.get((PHASE, "Paramètres"))
+    if expected is None:
+        return
+    press("ctrl+shift+Tab")  # « Cours » → « Paramètres »: the tab bar has the focus
+    went = [stop(press("Tab")) for _ in expected]
+    expected_round = expected[1:] + expected[:1]
+    report(went == expected_round,
+           "Tab goes round « Paramètres » in reading order, back to its tab bar:\n  expected %s\n  went     %s"
+           % (" → ".join(expected_round), " → ".join(went)))
+    press("ctrl+Tab")  # back to « Cours »
 
 
 def tab_switches():
@@ -317,6 +330,7 @@ def phase_plain():
     check_progress(win)
     before = slides_fetched()
     check_tab_round(win, "Diapositive du cours")
+    check_settings_round()
     tab_switches()
     report(slides_fetched() == before, "no key moved a slide (slides fetched: %s)" % slides_fetched())
 
@@ -354,6 +368,15 @@ def phase_reader():
     check_page_keys("Page de ressources", "link « Fiche réflexe", "link « Utiliser un défibrillateur »")
 
 
+def last_control(events):
+    """Where the focus ended among the focus events of one key: the page's
+    document, announced as the page takes the focus, and the browser's host
+    stand around the control, not for it."""
+    described = [describe(e) for e in events]
+    controls = [d for d in described if not d.startswith(("document web", "filler"))]
+    return controls[-1] if controls else (described[-1] if described else "(nothing)")
+
+
 def check_page_keys(page, first, last):
     """Tab goes through the page's links and fields (first to last), then out
     of the page; Shift+Tab comes back to the last; Tab round the window comes
@@ -376,17 +399,20 @@ def check_page_keys(page, first, last):
     # Back in at the page's last field (the bus also hears of the document as the page takes the focus).
     press("shift+Tab")
     back = [describe(e) for e in focus_events]
-    report(last in back, "Shift+Tab comes back into « %s », to its last field: %s" % (page, ", ".join(back)))
+    report(last_control(focus_events) == last, "Shift+Tab comes back into « %s », to its last field (focus went: %s)"
+           % (page, ", ".join(back)))
     # Out again, and Tab round the window back into the page.
     press("Tab")
-    events = []
+    events, ended = [], "(nothing)"
     for _ in range(15):
         got = press("Tab")
         if got is not None and host_of(got) == page:
             events = [describe(e) for e in focus_events]
+            ended = last_control(focus_events)
             break
-    report(any(e.startswith(first) for e in events),
-           "Tab round the window comes back into « %s », to its first field: %s" % (page, ", ".join(events)))
+    report(ended.startswith(first),
+           "Tab round the window comes back into « %s », to its first field (focus went: %s)"
+           % (page, ", ".join(events)))
 
 
 if PHASE == "plain":

@@ -5,6 +5,7 @@
 #include "FormHarness.h"
 #include "QmTest.h"
 #include "browser/TChromium.h"
+#include "pages/ExamFocus.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -151,6 +152,58 @@ private slots:
         QTest::keyClick(w, Qt::Key_F6);
         QTest::keyClick(w, Qt::Key_F5); // goes through: the learner's way to retry a page
         QTRY_COMPARE(FormHarness::evaluate(form->BrowserExam, "sessionStorage.keys").toString(), QString("F5,"));
+        QCOMPARE(FormHarness::evaluate(form->BrowserExam, "document.getElementById('field').value").toString(),
+                 QString());
+    }
+
+    // What reaches the page by the kind of control in focus (the page's own
+    // focus report decides, read from its console): the keys that operate it.
+    void examPage_keysByFocusedControl_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("seen"); // what the page's keydown saw, empty: nothing
+        const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+        QTest::newRow("radio, Space") << "radio" << int(Qt::Key_Space) << none << " ,";
+        QTest::newRow("radio, Down") << "radio" << int(Qt::Key_Down) << none << "ArrowDown,";
+        QTest::newRow("radio, Enter") << "radio" << int(Qt::Key_Return) << none << "";
+        QTest::newRow("radio, a") << "radio" << int(Qt::Key_A) << none << "";
+        QTest::newRow("check box, Space") << "check" << int(Qt::Key_Space) << none << " ,";
+        QTest::newRow("check box, Left") << "check" << int(Qt::Key_Left) << none << "ArrowLeft,";
+        QTest::newRow("check box, Ctrl+C") << "check" << int(Qt::Key_C) << ctrl << "";
+        QTest::newRow("button, Space") << "button" << int(Qt::Key_Space) << none << " ,";
+        QTest::newRow("button, Enter") << "button" << int(Qt::Key_Return) << none << "Enter,";
+        QTest::newRow("button, Down") << "button" << int(Qt::Key_Down) << none << "";
+        QTest::newRow("button, Ctrl+P") << "button" << int(Qt::Key_P) << ctrl << "";
+        QTest::newRow("link, Enter") << "link" << int(Qt::Key_Return) << none << "Enter,";
+        QTest::newRow("link, Ctrl+F") << "link" << int(Qt::Key_F) << ctrl << "";
+        QTest::newRow("text field, Space") << "field" << int(Qt::Key_Space) << none << "";
+        QTest::newRow("text field, Enter") << "field" << int(Qt::Key_Return) << none << "";
+        QTest::newRow("text field, Left") << "field" << int(Qt::Key_Left) << none << "";
+        QTest::newRow("text field, Ctrl+V") << "field" << int(Qt::Key_V) << ctrl << "";
+    }
+
+    void examPage_keysByFocusedControl()
+    {
+        QFETCH(QString, element);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, seen);
+        loadExamPage();
+        form->BrowserExam->PageWidget()->setFocus();
+        FormHarness::evaluate(form->BrowserExam,
+                              QString("document.getElementById('%1').focus(); sessionStorage.keys=''; 1").arg(element));
+        // The focus report comes by the page's console, a moment after the focus.
+        const exam::FocusedControl kind = element == "field" ? exam::FocusedControl::TextField
+                                          : element == "radio" || element == "check" ? exam::FocusedControl::Choice
+                                          : element == "button" ? exam::FocusedControl::Button
+                                                                : exam::FocusedControl::Link;
+        QTRY_COMPARE(int(exam::focusIn(form->BrowserExam->Browser())), int(kind));
+        QTest::keyClick(form->BrowserExam->PageWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        // A key that passes is seen at once; one that does not, never: a reading time, then the page's record.
+        QTest::qWait(300);
+        QTRY_COMPARE(FormHarness::evaluate(form->BrowserExam, "sessionStorage.keys").toString(), seen);
         QCOMPARE(FormHarness::evaluate(form->BrowserExam, "document.getElementById('field').value").toString(),
                  QString());
     }

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# What a blind learner hears: Debian's screen reader, Orca, started before the
+# viewer as a session starts it, inside a session bus of its own with the
+# accessibility bus, a private X server with openbox, and the demo content on
+# the local HTTPS server. Orca runs without a speech server (-d speech) and
+# logs every utterance ("SPEECH OUTPUT: '…'") to its debug file;
+# orca_check.py presses real keys through XTEST and reads what was said after
+# each one.
+#
+#   tests/a11y/orca.sh BUILD_DIR
+#
+# Prints "N passed, M failed"; exits non-zero on any failure. Orca (and any
+# speech server it might start) ends with the test.
+set -uo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=tests/e2e/e2e-lib.sh
+. "$here/../e2e/e2e-lib.sh"
+# shellcheck source=tests/learner/xsession.sh
+. "$here/../learner/xsession.sh"
+e2e_take_build_dir "$@"
+
+SPI_LAUNCHER=/usr/libexec/at-spi-bus-launcher
+if [ -z "${QM_ORCA_INNER:-}" ]; then
+    for tool in dbus-run-session dbus-send Xvfb openbox xdotool xprop orca "$SPI_LAUNCHER"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "orca: $tool is missing (scripts/bootstrap installs it)" >&2
+            echo "0 passed, 1 failed"
+            exit 1
+        fi
+    done
+    export QM_ORCA_INNER=1
+    exec timeout -k 10 900 dbus-run-session -- bash "$0" "$build"
+fi
+
+e2e_begin orca-failure.png
+spi_pid=""
+orca_pid=""
+# Speech servers started in this test's session (there should be none with -d speech).
+stop_speech_servers() {
+    local pid
+    for pid in $(pgrep -x speech-dispatch 2>/dev/null; pgrep -x speech-dispatcher 2>/dev/null); do
+        if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$tmp/home"; then
+            echo "a speech server outlived Orca: $pid, ended"
+            kill "$pid" 2>/dev/null
+        fi
+    done
+}
+cleanup() {
+    e2e_cleanup
+    if [ -n "$orca_pid" ]; then
+        # Orca may hang on its way out, asking a program that has gone: 5 s, then for good.
+        kill "$orca_pid" 2>/dev/null
+        local _
+        for _ in $(seq 50); do kill -0 "$orca_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$orca_pid" 2>/dev/null
+        wait "$orca_pid" 2>/dev/null
+    fi
+    stop_speech_servers
+    [ -n "$spi_pid" ] && kill "$spi_pid" 2>/dev/null
+    ql_stop_session
+    # QM_ORCA_KEEP=FILE keeps Orca's whole debug log (why it said what it said).
+    [ -n "${QM_ORCA_KEEP:-}" ] && cp "$tmp/orca.log" "$QM_ORCA_KEEP" 2>/dev/null
+    if [ "$failed" -gt 0 ] && [ -f "$tmp/orca.log" ]; then
+        echo "--- what Orca said ---"
+        grep -a "SPEECH OUTPUT" "$tmp/orca.log" | tail -n 60
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+e2e_private_home
+ql_start_session "$tmp/x" || abort "Xvfb and openbox start"
+export QT_QPA_PLATFORM=xcb
+"$SPI_LAUNCHER" --launch-immediately > "$tmp/spi.out" 2>&1 &
+spi_pid=$!
+bus_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }
+wait_for 20 bus_up || abort "the accessibility bus starts"
+
+viewer="$build/quillmere"
+cipher="$build/tools/quillmere-cipher"
+{ [ -x "$viewer" ] && [ -x "$cipher" ]; } || abort "$viewer and $cipher are built"
+e2e_serve_content
+
+# The screen reader first, as a learner's session starts it; its own settings
+# in a folder of the test's.
+mkdir -p "$tmp/orca-prefs"
+orca -d speech -u "$tmp/orca-prefs" --debug-file "$tmp/orca.log" > "$tmp/orca.out" 2>&1 &
+orca_pid=$!
+orca_ready() { grep -aq "Orca is ready\|ORCA: Orca is ready\|Orca: ready" "$tmp/orca.log" 2>/dev/null; }
+screen_reader_on() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Get \
+        string:org.a11y.Status string:IsEnabled 2>/dev/null | grep -q 'boolean true'
+}
+wait_for 60 screen_reader_on || abort "Orca starts and says so on the accessibility bus"
+sleep 2
+
+mkdir -p "$workdir"
+course="Premiers secours au travail"
+printf '[General]\r\nActiveCours=%s\r\nRelPath=\r\n\r\n[%s]\r\nNumRendu=2\r\n' "$course" "$course" \
+    > "$workdir/pref_user.ini"
+(cd "$workdir" && exec env QUILLMERE_CONFIG="$tmp/state/quillmere.conf" "$viewer") > "$tmp/viewer.out" 2>&1 &
+viewer_pid=$!
+wait_for 90 log_has "Le cours est chargé" || abort "log.txt says \"Le cours est chargé\" within 90 s"
+[ -n "$(wait_window 30 "^Quill Mere - $course")" ] || abort "a window titled \"Quill Mere - $course\""
+
+# check PHASE: orca_check.py PHASE presses its keys and reads what Orca said.
+check_phase() {
+    local out
+    out="$("$XPYTHON" "$here/orca_check.py" "$1" "$tmp/orca.log" "$viewer_pid" "$tmp/requests.log" 2>&1)"
+    echo "$out"
+    passed=$((passed + $(grep -c '^PASS' <<< "$out")))
+    failed=$((failed + $(grep -c '^FAIL' <<< "$out")))
+    grep -q '^DONE' <<< "$out" || fail "orca_check.py $1 ran to its end"
+}
+check_phase tour
+if [ -z "${QM_ORCA_TABLES:-}" ]; then
+    # From now on the server refuses every connection.
+    qm_stop_server
+    check_phase refused
+fi
+stop_viewer
+summary
+[ "$failed" -eq 0 ]
