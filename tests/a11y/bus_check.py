@@ -196,7 +196,8 @@ OPERABLE = {"push button", "text", "password text", "scroll bar", "tree", "list"
 # sides). A browser's page counts as one stop, « page « host » ».
 SLIDE = "page « Diapositive du cours »"
 ZOOM_AND_TURNS = ["push button « Zoom arrière »", "push button « Zoom avant »",
-                  "push button « Diapositive précédente »", "push button « Diapositive suivante »"]
+                  "push button « Diapositive précédente »", "push button « Diapositive suivante »",
+                  "push button « Diapositive suivante non vue »"]
 READING_ORDER = {
     # The picture course: the number box, no find box; glossary and syllabus.
     ("plain", "Cours"): [SLIDE, "text « Numéro de diapositive »", "scroll bar « Position dans le cours »",

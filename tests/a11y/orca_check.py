@@ -214,6 +214,7 @@ COURS = [
     ("Tab", ["Zoom avant push button"], [], "Tab to zoom in"),
     ("Tab", ["Diapositive précédente push button"], [], "Tab to the previous-slide button"),
     ("Tab", ["Diapositive suivante push button"], [], "Tab to the next-slide button"),
+    ("Tab", ["Diapositive suivante non vue push button"], [], "Tab to the next-unseen button"),
     ("Tab", ["Cours page tab list"], [], "Tab to the tab bar"),
     ("Tab", ["Texte à rechercher text"], [], "Tab to the find box"),
     ("Tab", ["Rechercher push button"], [], "Tab to the find button"),
@@ -284,6 +285,7 @@ PARAMETRES = [
     ("Tab", ["Zoom avant push button"], [], "Tab on"),
     ("Tab", ["Diapositive précédente push button"], [], "Tab on"),
     ("Tab", ["Diapositive suivante push button"], [], "Tab on"),
+    ("Tab", ["Diapositive suivante non vue push button"], [], "Tab to the next-unseen button"),
     ("Tab", ["Paramètres page tab list"], [], "Tab round to the tab bar"),
 ]
 
