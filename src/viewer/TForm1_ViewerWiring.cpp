@@ -1,4 +1,5 @@
 // Binds the slide viewer's controls and the course browser's events.
+#include "common/Errors.h"
 #include "shell/ErrorReport.h"
 #include "browser/TChromium.h"
 #include "shell/TForm1.h"
@@ -27,9 +28,16 @@ void TForm1::connectViewer()
     slidePaintHold_ = new SlidePaintHold(this, BrowserCours);
     slidesAhead_ = new SlidesAhead(BrowserCours, [this] {
         QStringList around;
-        for (const qint32 n : {NumDiapo + 1, NumDiapo - 1})
-            if (n >= MinSlide && n <= MaxSlides)
+        for (const qint32 n : {NumDiapo + 1, NumDiapo - 1}) {
+            if (n < MinSlide || n > MaxSlides)
+                continue;
+            // A slide the list has no entry for is reported when the learner
+            // turns to it, not while its neighbour is on screen.
+            try {
                 around << MakeServerUrl(slideAddress(n));
+            } catch (const QmError &) {
+            }
+        }
         return around;
     });
 
