@@ -153,6 +153,17 @@ e2e_stale_cache() {
     echo "vieux" > "$workdir/cef/cache/Sous-dossier/autre.bin"
 }
 
+# e2e_focus_slide MAIN_WINDOW: raises and focuses the window, then gives the
+# course browser the keyboard focus with a middle click on the slide (100 px in,
+# 150 px down), which moves no picture slide and never reaches the page.
+e2e_focus_slide() {
+    xdotool windowraise "$1" windowfocus --sync "$1" || abort "focus the main window"
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    # shellcheck disable=SC2153 # X, Y come from getwindowgeometry --shell
+    xdotool mousemove --sync $((X + 100)) $((Y + 150)) click 2 || abort "middle click on the slide"
+    sleep 1
+}
+
 # --- closing and what it leaves ---
 
 # close_and_answer_oui MAIN_WINDOW: a close request as a window manager sends

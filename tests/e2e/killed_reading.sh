@@ -73,12 +73,7 @@ wait_for 90 log_has "Le cours est chargé" || abort "log.txt says \"Le cours est
 wait_for 30 shown 2 || abort "the saved slide (diapo2.jpg) was shown"
 main_window="$(wait_window 20 "^Quill Mere - $COURSE")"
 [ -n "$main_window" ] || abort "a window titled \"Quill Mere - $COURSE\""
-xdotool windowraise "$main_window" windowfocus --sync "$main_window" || abort "focus the main window"
-# A middle click on a picture slide gives the course browser the focus and moves nothing.
-eval "$(xdotool getwindowgeometry --shell "$main_window")"
-# shellcheck disable=SC2153 # X, Y come from getwindowgeometry --shell
-xdotool mousemove --sync $((X + 100)) $((Y + 150)) click 2 || abort "middle click on the slide"
-sleep 1
+e2e_focus_slide "$main_window"
 
 # --- slides 3 and 4 read for two seconds each, then the kill ---
 xdotool key Right

@@ -54,15 +54,9 @@ fi
 # --- two Right-arrow key presses move two slides ---
 main_window="$(wait_window 20 "^Quill Mere - $COURSE")"
 [ -n "$main_window" ] || abort "a window titled \"Quill Mere - $COURSE\""
-xdotool windowraise "$main_window" windowfocus --sync "$main_window" || abort "focus the main window"
 # The keys go to the widget with the keyboard focus, which need not be the
-# course browser. A middle click on a picture slide moves nothing (and the page
-# never sees it) but gives the browser the focus. The browser fills the window's
-# left part below the tab bar, so 100 px in and 150 px down is on the slide.
-eval "$(xdotool getwindowgeometry --shell "$main_window")"
-# shellcheck disable=SC2153 # X, Y come from getwindowgeometry --shell
-xdotool mousemove --sync $((X + 100)) $((Y + 150)) click 2 || abort "middle click on the slide"
-sleep 1
+# course browser: a middle click on the slide gives it the focus.
+e2e_focus_slide "$main_window"
 if shown 3; then abort "the middle click moved no slide"; fi
 xdotool key --delay 300 Right
 if wait_for 20 shown 3; then
