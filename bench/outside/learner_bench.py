@@ -172,12 +172,24 @@ class Screen:
         os.close(r)
         self.name = ":" + number.decode().strip()
         env = dict(os.environ, DISPLAY=self.name)
-        self.wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                   start_new_session=True)
         self.x = display.Display(self.name)
         check = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
         root = self.x.screen().root
-        if wait_for(lambda: root.get_full_property(check, X.AnyPropertyType), 10) is None:
+        # On a busy machine the window manager has been seen not to come up:
+        # one that died is started again, twice at most.
+        for _ in range(3):
+            self.wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       start_new_session=True)
+            def up_or_gone():
+                if root.get_full_property(check, X.AnyPropertyType) is not None:
+                    return True
+                return False if self.wm.poll() is not None else None
+            if wait_for(up_or_gone, 20):
+                break
+            self.wm.kill()
+            self.wm.wait()
+        else:
+            self.close()
             raise RuntimeError("openbox did not start")
         self.keycodes = {k: self.x.keysym_to_keycode(XK.string_to_keysym(k)) for k in ("Right", "Left")}
 

@@ -48,17 +48,26 @@ ql_start_session() {
   </applications>
 </openbox_config>
 XML
-    openbox --config-file "$state/openbox.xml" >"$state/openbox.log" 2>&1 &
-    QL_OPENBOX_PID=$!
-    # The window manager is up once it owns the screen's selection.
-    local _
-    for _ in $(seq 100); do
-        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-            return 0
-        fi
-        sleep 0.1
+    # The window manager is up once it owns the screen's selection. On a busy
+    # machine it has been seen not to come up at all: one that died is started
+    # again, twice at most, and its log is shown if it never comes up.
+    local attempt _
+    for attempt in 1 2 3; do
+        openbox --config-file "$state/openbox.xml" >>"$state/openbox.log" 2>&1 &
+        QL_OPENBOX_PID=$!
+        for _ in $(seq 200); do
+            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+                return 0
+            fi
+            kill -0 "$QL_OPENBOX_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        echo "xsession: openbox not up (attempt $attempt)" >>"$state/openbox.log"
+        kill "$QL_OPENBOX_PID" 2>/dev/null || true
+        wait "$QL_OPENBOX_PID" 2>/dev/null || true
     done
-    echo "xsession: openbox did not start (see $state/openbox.log)" >&2
+    echo "xsession: openbox did not start; its log:" >&2
+    sed 's/^/  openbox: /' "$state/openbox.log" >&2
     ql_stop_session
     return 1
 }
