@@ -16,6 +16,8 @@
 E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=demo/demo-lib.sh
 . "$E2E_DIR/../../demo/demo-lib.sh"
+# shellcheck source=tests/learner/xsession.sh
+. "$E2E_DIR/../learner/xsession.sh"
 
 COURSE="Les abeilles et la ruche" # the demo's course
 XPYTHON=/usr/bin/python3           # the system's, which has python3-xlib
@@ -99,7 +101,6 @@ windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
 window_named() { windows_named "$1" | head -n 1; }
 # wait_window SECONDS PATTERN: prints the first window so named once it shows.
 wait_window() { wait_for "$1" window_named "$2" >/dev/null && window_named "$2"; }
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # --- set-up ---
 
@@ -113,9 +114,8 @@ e2e_private_home() {
 
 # Starts openbox and waits until it manages the screen.
 e2e_start_wm() {
-    openbox > "$tmp/openbox.out" 2>&1 &
-    wm_pid=$!
-    wait_for 20 wm_running || abort "openbox runs"
+    ql_start_wm "$tmp/openbox.out" || abort "openbox runs"
+    wm_pid=$QL_OPENBOX_PID
 }
 
 # Installs the build into $tmp/prefix as a package would; sets viewer and cipher.
@@ -162,6 +162,23 @@ e2e_focus_slide() {
     # shellcheck disable=SC2153 # X, Y come from getwindowgeometry --shell
     xdotool mousemove --sync $((X + 100)) $((Y + 150)) click 2 || abort "middle click on the slide"
     sleep 1
+}
+
+# e2e_pref_value KEY: the demo course's KEY in pref_user.ini, as written on disk.
+e2e_pref_value() {
+    "$XPYTHON" - "$workdir/pref_user.ini" "$COURSE" "$1" <<'PY'
+import sys
+section, value = None, ""
+for line in open(sys.argv[1], encoding="utf-8"):
+    line = line.strip()
+    if line.startswith("[") and line.endswith("]"):
+        section = line[1:-1].strip()
+    elif section is not None and section.lower() == sys.argv[2].lower() and "=" in line:
+        key, _, v = line.partition("=")
+        if key.strip().lower() == sys.argv[3].lower():
+            value = v.strip()
+print(value)
+PY
 }
 
 # --- closing and what it leaves ---

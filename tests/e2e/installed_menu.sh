@@ -115,7 +115,17 @@ start_from_menu QUILLMERE_CONFIG="$tmp/state/quillmere.conf"
 if wait_for 90 log_has "Le cours est chargé"; then pass "the course named in the per-user pref_user.ini loads"; else abort "the course named in the per-user pref_user.ini loads"; fi
 check "its saved slide (diapo2.jpg) was shown" wait_for 30 shown 2
 check "the earlier files are no longer at the top of the home folder" test ! -e "$home/pref_user.ini" -a ! -e "$home/log.txt"
-check "the earlier pref_user.ini is in the per-user folder" test "$(cat "$peruser/pref_user.ini")" = "$earlier_prefs"
+# Every line of it, that is (line ends aside): the slides seen are saved about
+# a second after a course loads, so the file may already have been rewritten.
+holds_earlier_prefs() {
+    local line now
+    now="$(tr -d '\r' < "$peruser/pref_user.ini")"
+    while IFS= read -r line; do
+        line="${line%$'\r'}"
+        [ -z "$line" ] || grep -qxF -- "$line" <<<"$now" || return 1
+    done <<<"$earlier_prefs"
+}
+check "the earlier pref_user.ini is in the per-user folder" holds_earlier_prefs
 check "the move was logged once" \
     test "$(tr -d '\r' < "$peruser/log.txt" | grep -c "Fichiers d'une version précédente repris de $home : pref_user.ini, log.txt")" -eq 1
 check "no notice about deployment settings with a settings file" bash -c "! tr -d '\r' < '$peruser/log.txt' | grep -q 'paramètre de déploiement'"

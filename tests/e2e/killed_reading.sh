@@ -29,23 +29,6 @@ start_viewer() {
     viewer_pid=$!
 }
 
-# pref_value KEY: the demo course's KEY in pref_user.ini, as written on disk.
-pref_value() {
-    "$XPYTHON" - "$workdir/pref_user.ini" "$COURSE" "$1" <<'PY'
-import sys
-section, value = None, ""
-for line in open(sys.argv[1], encoding="utf-8"):
-    line = line.strip()
-    if line.startswith("[") and line.endswith("]"):
-        section = line[1:-1].strip()
-    elif section is not None and section.lower() == sys.argv[2].lower() and "=" in line:
-        key, _, v = line.partition("=")
-        if key.strip().lower() == sys.argv[3].lower():
-            value = v.strip()
-print(value)
-PY
-}
-
 # seen_holds RANGES N...: every slide N is inside the stored ranges ("1-3,5").
 seen_holds() {
     "$XPYTHON" - "$@" <<'PY'
@@ -88,12 +71,12 @@ wait "$viewer_pid" 2>/dev/null
 viewer_pid=""
 pass "the program was killed with SIGKILL on slide 4"
 
-place="$(pref_value NumRendu)"
+place="$(e2e_pref_value NumRendu)"
 if [ "$place" = "4" ]; then pass "pref_user.ini holds NumRendu=4 after the kill"; else fail "pref_user.ini holds NumRendu=4 after the kill (found \"$place\")"; fi
-seen="$(pref_value Vues)"
+seen="$(e2e_pref_value Vues)"
 if seen_holds "$seen" 3 4; then pass "the slides read (3 and 4) are in Vues=$seen"; else fail "the slides read (3 and 4) are in Vues (found \"$seen\")"; fi
 if seen_holds "$seen" 5; then fail "slide 5, never shown, is not in Vues=$seen"; else pass "slide 5, never shown, is not in Vues"; fi
-if [ -n "$(pref_value VuesMaj)" ]; then pass "VuesMaj is written"; else fail "VuesMaj is written"; fi
+if [ -n "$(e2e_pref_value VuesMaj)" ]; then pass "VuesMaj is written"; else fail "VuesMaj is written"; fi
 
 # --- a new start brings the learner back to the slide they were reading ---
 mv "$tmp/viewer.out" "$tmp/viewer-killed.out"

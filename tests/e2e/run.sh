@@ -78,21 +78,7 @@ close_and_answer_oui "$main_window"
 expect_viewer_ends "\"Oui\""
 
 # --- what the program left behind ---
-saved="$("$XPYTHON" - "$workdir/pref_user.ini" "$COURSE" <<'PY'
-import sys
-section, value = None, ""
-for line in open(sys.argv[1], encoding="utf-8"):
-    line = line.strip()
-    if line.startswith("[") and line.endswith("]"):
-        section = line[1:-1].strip()
-    elif section is not None and section.lower() == sys.argv[2].lower() and "=" in line:
-        key, _, v = line.partition("=")
-        if key.strip().lower() == "numrendu":
-            value = v.strip()
-            break
-print(value)
-PY
-)"
+saved="$(e2e_pref_value NumRendu)"
 if [ "$saved" = "4" ]; then pass "pref_user.ini holds NumRendu=4"; else fail "pref_user.ini holds NumRendu=4 (found \"$saved\")"; fi
 
 # Closing logs "Fermeture", then saves the preferences: the log's last two

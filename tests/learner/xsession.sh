@@ -48,12 +48,21 @@ ql_start_session() {
   </applications>
 </openbox_config>
 XML
-    # The window manager is up once it owns the screen's selection. On a busy
-    # machine it has been seen not to come up at all: one that died is started
-    # again, twice at most, and its log is shown if it never comes up.
-    local attempt _
+    ql_start_wm "$state/openbox.log" --config-file "$state/openbox.xml" || {
+        ql_stop_session
+        return 1
+    }
+}
+
+# ql_start_wm LOG [OPENBOX ARGS...]: starts openbox on $DISPLAY and waits until
+# it manages the screen (it owns the screen's selection). On a busy machine it
+# has been seen not to come up at all: one that died is started again, twice at
+# most, and its log is shown if it never comes up. Sets QL_OPENBOX_PID.
+ql_start_wm() {
+    local log=$1 attempt _
+    shift
     for attempt in 1 2 3; do
-        openbox --config-file "$state/openbox.xml" >>"$state/openbox.log" 2>&1 &
+        openbox "$@" >>"$log" 2>&1 &
         QL_OPENBOX_PID=$!
         for _ in $(seq 200); do
             if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
@@ -62,13 +71,13 @@ XML
             kill -0 "$QL_OPENBOX_PID" 2>/dev/null || break
             sleep 0.1
         done
-        echo "xsession: openbox not up (attempt $attempt)" >>"$state/openbox.log"
+        echo "xsession: openbox not up (attempt $attempt)" >>"$log"
         kill "$QL_OPENBOX_PID" 2>/dev/null || true
         wait "$QL_OPENBOX_PID" 2>/dev/null || true
     done
+    QL_OPENBOX_PID=""
     echo "xsession: openbox did not start; its log:" >&2
-    sed 's/^/  openbox: /' "$state/openbox.log" >&2
-    ql_stop_session
+    sed 's/^/  openbox: /' "$log" >&2
     return 1
 }
 
