@@ -191,6 +191,8 @@ private slots:
             QVERIFY2(logged(file, QStringLiteral("200 prefetch")) == 1, qPrintable(before + QStringLiteral("\n--\n") + requestLog()));
             QVERIFY2(logged(file, QStringLiteral("200")) == 0, qPrintable(file + u'\n' + requestLog()));
         }
+        // The page itself came from memory too.
+        QVERIFY2(logged(QStringLiteral("page2.htm"), QStringLiteral("\\d+")) == 0, qPrintable(requestLog()));
         // A picture page 1 showed too was checked ahead, not on the turn.
         QVERIFY2(logged(QStringLiteral("bleu.png"), QStringLiteral("\\d+")) == sharedAsked, qPrintable(requestLog()));
         // Another origin's picture is asked only by the page shown, never ahead.
