@@ -40,7 +40,8 @@ public:
     // A slide is being shown: it needs no fetch ahead any more.
     void slideRequested(const QString &url);
 
-    // The script that asks the page's engine to fetch urls ahead.
+    // The script that asks the page's engine to fetch urls ahead (run, with the
+    // pictures' script, in the shown page's isolated world).
     static QString prefetchScript(const QStringList &urls);
 
 private:
