@@ -13,6 +13,7 @@
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineScript>
 
 void TCefMenuModel::Clear()
 {
@@ -326,6 +327,12 @@ void TChromium::ExecuteJavaScript(const QString &code, std::function<void(const 
         main_->page()->runJavaScript(code, std::move(callback));
     else
         main_->page()->runJavaScript(code);
+}
+
+void TChromium::ExecuteIsolatedJavaScript(const QString &code)
+{
+    if (main_ && main_->alive())
+        main_->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld);
 }
 
 void TChromium::NotifyMoveOrResizeStarted()

@@ -84,6 +84,9 @@ public:
 
     // Runs a script in the main frame; the callback gets its result.
     void ExecuteJavaScript(const QString &code, std::function<void(const QVariant &)> callback = {});
+    // The same in the main frame's isolated world, the one AddIsolatedScript's
+    // scripts run in: the page's own scripts cannot change what it calls.
+    void ExecuteIsolatedJavaScript(const QString &code);
     // The widget that receives the page's input (null until the page has a renderer).
     QWidget *PageWidget() const;
     // The view itself (null when no browser).

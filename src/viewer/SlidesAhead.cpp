@@ -2,13 +2,16 @@
 
 #include "browser/CertificateOverrides.h"
 #include "browser/TChromium.h"
+#include "viewer/PicturesAhead.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
 
-SlidesAhead::SlidesAhead(TChromium *courseBrowser, std::function<QStringList()> neighbours)
-    : QObject(courseBrowser), browser_(courseBrowser), neighbours_(std::move(neighbours))
+SlidesAhead::SlidesAhead(TChromium *courseBrowser, std::function<QStringList()> neighbours,
+                         std::function<QUrl()> contentOrigin)
+    : QObject(courseBrowser), browser_(courseBrowser), neighbours_(std::move(neighbours)),
+      contentOrigin_(std::move(contentOrigin))
 {
     connect(courseBrowser, &TChromium::loadEnded, this, &SlidesAhead::fetchAhead);
 }
@@ -50,7 +53,15 @@ void SlidesAhead::fetchAhead()
             wanted << url;
     if (wanted.isEmpty())
         return;
-    for (const QString &url : std::as_const(wanted))
+    QStringList pages;
+    for (const QString &url : std::as_const(wanted)) {
         fetched_.insert(url);
-    browser_->ExecuteJavaScript(prefetchScript(wanted));
+        if (picturesahead::isPageSlide(QUrl(url)))
+            pages << url;
+    }
+    QString script = prefetchScript(wanted);
+    const QString origin = contentOrigin_ ? picturesahead::originText(contentOrigin_()) : QString();
+    if (!pages.isEmpty() && !origin.isEmpty())
+        script += picturesahead::script(pages, origin);
+    browser_->ExecuteIsolatedJavaScript(script);
 }

@@ -2,7 +2,8 @@
 // Slides fetched ahead of the learner: once a slide has loaded, the course
 // browser's engine fetches the next and the previous slide into its memory
 // cache (link prefetch, which the server sees marked as a fetch ahead), so that
-// a turn does not wait on the network. The fetch starts only after the shown
+// a turn does not wait on the network. A neighbour that is a page of the
+// content server brings its pictures too (PicturesAhead). The fetch starts only after the shown
 // slide's load has ended, so it never delays it. A slide already fetched in
 // this course session is not asked again. The first time a slide shows in a
 // course session without having been fetched ahead in it, the engine checks
@@ -19,14 +20,17 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 
 class TChromium;
 
 class SlidesAhead : public QObject {
 public:
-    // neighbours: the addresses of the slides next to the one shown, nearest first.
-    SlidesAhead(TChromium *courseBrowser, std::function<QStringList()> neighbours);
+    // neighbours: the addresses of the slides next to the one shown, nearest first;
+    // contentOrigin: the content server's origin, the only one pictures come from.
+    SlidesAhead(TChromium *courseBrowser, std::function<QStringList()> neighbours,
+                std::function<QUrl()> contentOrigin);
 
     // A course session begins: forget what was fetched.
     void courseLoaded();
@@ -36,7 +40,8 @@ public:
     // A slide is being shown: it needs no fetch ahead any more.
     void slideRequested(const QString &url);
 
-    // The script that asks the page's engine to fetch urls ahead.
+    // The script that asks the page's engine to fetch urls ahead (run, with the
+    // pictures' script, in the shown page's isolated world).
     static QString prefetchScript(const QStringList &urls);
 
 private:
@@ -44,5 +49,6 @@ private:
 
     TChromium *browser_;
     std::function<QStringList()> neighbours_;
+    std::function<QUrl()> contentOrigin_;
     QSet<QString> fetched_;
 };

@@ -1,5 +1,6 @@
 // Binds the slide viewer's controls and the course browser's events.
 #include "common/Errors.h"
+#include "course/ContentServer.h"
 #include "shell/ErrorReport.h"
 #include "browser/TChromium.h"
 #include "shell/TForm1.h"
@@ -39,7 +40,7 @@ void TForm1::connectViewer()
             }
         }
         return around;
-    });
+    }, [this] { return server_->serverOrigin(); });
 
     // Every slide move ends in the scroll bar.
     QM_BIND(ScrollBar1, &QScrollBar::valueChanged, ScrollBar1Change);
