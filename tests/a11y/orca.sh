@@ -59,8 +59,12 @@ cleanup() {
     stop_speech_servers
     [ -n "$spi_pid" ] && kill "$spi_pid" 2>/dev/null
     ql_stop_session
-    # QM_ORCA_KEEP=FILE keeps Orca's whole debug log (why it said what it said).
-    [ -n "${QM_ORCA_KEEP:-}" ] && cp "$tmp/orca.log" "$QM_ORCA_KEEP" 2>/dev/null
+    # QM_ORCA_KEEP=FILE keeps Orca's whole debug log (why it said what it said),
+    # and the viewer's output (Qt's warnings) beside it as FILE.viewer.
+    if [ -n "${QM_ORCA_KEEP:-}" ]; then
+        cp "$tmp/orca.log" "$QM_ORCA_KEEP" 2>/dev/null
+        cp "$tmp/viewer.out" "$QM_ORCA_KEEP.viewer" 2>/dev/null
+    fi
     if [ "$failed" -gt 0 ] && [ -f "$tmp/orca.log" ]; then
         echo "--- what Orca said ---"
         grep -a "SPEECH OUTPUT" "$tmp/orca.log" | tail -n 60
@@ -83,9 +87,9 @@ cipher="$build/tools/quillmere-cipher"
 e2e_serve_content
 
 # The screen reader first, as a learner's session starts it; its own settings
-# in a folder of the test's.
+# in a folder of the test's, its debug file written line by line (orca_line_log.py).
 mkdir -p "$tmp/orca-prefs"
-orca -d speech -u "$tmp/orca-prefs" --debug-file "$tmp/orca.log" > "$tmp/orca.out" 2>&1 &
+/usr/bin/python3 "$here/orca_line_log.py" -d speech -u "$tmp/orca-prefs" --debug-file "$tmp/orca.log" > "$tmp/orca.out" 2>&1 &
 orca_pid=$!
 orca_ready() { grep -aq "Orca is ready\|ORCA: Orca is ready\|Orca: ready" "$tmp/orca.log" 2>/dev/null; }
 screen_reader_on() {
