@@ -7,11 +7,33 @@ QAccessible::Id lastFocused = 0;
 
 void passOn(QAccessibleEvent *event);
 
+// A page's widget takes the focus as a whole, but its parent (the view) lists
+// the page's document as its child, not the widget: a screen reader takes a
+// focus that no parent holds for a dead object and stays where it was. The
+// focus inside the page (its document, or the element in focus) is reported
+// instead.
+QAccessibleInterface *focusInside(QAccessibleInterface *iface)
+{
+    if (!iface || !iface->isValid())
+        return nullptr;
+    QAccessibleInterface *parent = iface->parent();
+    if (!parent || parent->indexOfChild(iface) >= 0)
+        return nullptr;
+    QAccessibleInterface *inner = iface->focusChild();
+    return inner && inner != iface && inner->isValid() ? inner : nullptr;
+}
+
 void screen(QAccessibleEvent *event)
 {
     QAccessibleInterface *iface = event->accessibleInterface();
     switch (event->type()) {
     case QAccessible::Focus:
+        if (QAccessibleInterface *inner = focusInside(iface)) {
+            QAccessibleEvent moved(inner, QAccessible::Focus);
+            lastFocused = QAccessible::uniqueId(inner);
+            passOn(&moved);
+            return;
+        }
         lastFocused = iface ? QAccessible::uniqueId(iface) : 0;
         break;
     case QAccessible::TextCaretMoved:
