@@ -209,7 +209,10 @@ TREE = "Chapitres du cours tree"
 COURS = [
     ("F6", [TREE], [], "F6 from the slide to the chapter tree"),
     ("F6", ["Cours page tab list"], [], "F6 on to the tab bar"),
-    ("F6", [SLIDE2], [], "F6 back onto the slide"),
+    # Orca's focus goes into the page, where reading on (say-all) starts.
+    ("F6", [SLIDE2, "Les trois réflexes document web"], [], "F6 back onto the slide"),
+    ("KP_Add", ["Les trois réflexes document web"], ["Cours page tab list"],
+     "say-all reads from the slide's page, not from the control before it"),
     ("Tab", ["Position dans le cours scroll bar"], [], "Tab to the scroll bar"),
     ("Tab", [TREE], [], "Tab to the chapter tree"),
     ("Tab", ["Zoom arrière push button"], [], "Tab to zoom out"),
