@@ -1,5 +1,7 @@
 #include "shell/AccessibleEventOrder.h"
 
+#include "shell/AssistiveTechnology.h"
+
 #include <QAccessible>
 
 namespace {
@@ -14,7 +16,8 @@ void passOn(QAccessibleEvent *event);
 // instead.
 QAccessibleInterface *focusInside(QAccessibleInterface *iface)
 {
-    if (!iface || !iface->isValid())
+    // Without web content on the bus there is nothing inside; asking would put it there.
+    if (!iface || !iface->isValid() || !webContentOnAccessibilityBus())
         return nullptr;
     QAccessibleInterface *parent = iface->parent();
     if (!parent || parent->indexOfChild(iface) >= 0)
