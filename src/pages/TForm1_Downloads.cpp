@@ -55,7 +55,9 @@ void TForm1::BrowserBeforeDownload(TChromium *, ICefBrowser *, ICefDownloadItem 
     targetsInUse().insert(pathKey(target));
     callback->Cont(target, false);
     // Its start is heard even when it ends before any progress is reported.
-    postToMainThread(this, [this] { screenReaderNotice()->sayOnce(qm::DownloadWaitingText); });
+    postToMainThread(this, [this] {
+        screenReaderNotice()->sayOnce(qm::DownloadWaitingText, ScreenReaderNotice::Turn::AfterLast);
+    });
 }
 
 void TForm1::BrowserDownloadUpdated(TChromium *, ICefBrowser *, ICefDownloadItem *downloadItem,
@@ -73,7 +75,7 @@ void TForm1::BrowserDownloadUpdated(TChromium *, ICefBrowser *, ICefDownloadItem
         postToMainThread(this, [this, text] {
             statusLine_->show(text);
             Butcanceldownload->hide();
-            speak(text);
+            screenReaderNotice()->say(text, ScreenReaderNotice::Turn::AfterLast);
         });
         break;
     case qm::DownloadPhase::Cancelled:
@@ -81,7 +83,7 @@ void TForm1::BrowserDownloadUpdated(TChromium *, ICefBrowser *, ICefDownloadItem
         targetsInUse().remove(pathKey(path));
         postToMainThread(this, [this, text] {
             statusLine_->show(text);
-            speak(text);
+            screenReaderNotice()->say(text, ScreenReaderNotice::Turn::AfterLast);
         });
         break;
     case qm::DownloadPhase::InProgress:
@@ -91,13 +93,13 @@ void TForm1::BrowserDownloadUpdated(TChromium *, ICefBrowser *, ICefDownloadItem
                 Butcanceldownload->show();
             statusLine_->show(text);
             if (starting)
-                screenReaderNotice()->sayOnce(text);
+                screenReaderNotice()->sayOnce(text, ScreenReaderNotice::Turn::AfterLast);
         });
         break;
     case qm::DownloadPhase::Waiting:
         postToMainThread(this, [this, text] {
             LogEvent(text, QString());
-            screenReaderNotice()->sayOnce(text); // a download's start, heard once
+            screenReaderNotice()->sayOnce(text, ScreenReaderNotice::Turn::AfterLast); // a download's start, heard once
         });
         break;
     }

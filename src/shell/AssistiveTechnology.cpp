@@ -7,6 +7,7 @@
 
 namespace {
 const QString busService = QStringLiteral("org.a11y.Bus");
+const char *const webAccessibilityVariable = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
 
 bool statusFlag(QDBusConnection &bus, const QString &name)
 {
@@ -32,7 +33,11 @@ bool assistiveTechnologyRunning()
 
 void enableWebAccessibilityForAssistiveTechnology()
 {
-    const char *const variable = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
-    if (!qEnvironmentVariableIsSet(variable) && assistiveTechnologyRunning())
-        qputenv(variable, "1"); // read by the engine as it starts
+    if (!qEnvironmentVariableIsSet(webAccessibilityVariable) && assistiveTechnologyRunning())
+        qputenv(webAccessibilityVariable, "1"); // read by the engine as it starts
+}
+
+bool webContentOnAccessibilityBus()
+{
+    return qEnvironmentVariableIntValue(webAccessibilityVariable) != 0;
 }

@@ -1,6 +1,7 @@
 // The program's entry point: start-up, the message loop, and the last steps.
 #include "common/DeploymentSettings.h"
 #include "common/ProxyData.h"
+#include "shell/AccessibleEventOrder.h"
 #include "shell/AccessibleRoles.h"
 #include "shell/AppIdentity.h"
 #include "shell/AssistiveTechnology.h"
@@ -70,6 +71,7 @@ int main(int argc, char **argv)
     // In the first second, whatever the server does: the start-up's reads come before the window.
     startuppicture::show();
     installAccessibleRoles();
+    installAccessibleEventOrder();
     enableWebAccessibilityForAssistiveTechnology();
     setApplicationIdentity();
     QApplication::setQuitOnLastWindowClosed(false);

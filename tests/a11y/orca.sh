@@ -18,23 +18,21 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/../e2e/e2e-lib.sh"
 # shellcheck source=tests/learner/xsession.sh
 . "$here/../learner/xsession.sh"
+# shellcheck source=tests/a11y/a11y-session.sh
+. "$here/a11y-session.sh"
 e2e_take_build_dir "$@"
 
-SPI_LAUNCHER=/usr/libexec/at-spi-bus-launcher
 if [ -z "${QM_ORCA_INNER:-}" ]; then
-    for tool in dbus-run-session dbus-send Xvfb openbox xdotool xprop orca "$SPI_LAUNCHER"; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "orca: $tool is missing (scripts/bootstrap installs it)" >&2
-            echo "0 passed, 1 failed"
-            exit 1
-        fi
-    done
+    if missing="$(a11y_missing_tool orca)"; then
+        echo "orca: $missing is missing (scripts/bootstrap installs it)" >&2
+        echo "0 passed, 1 failed"
+        exit 1
+    fi
     export QM_ORCA_INNER=1
     exec timeout -k 10 900 dbus-run-session -- bash "$0" "$build"
 fi
 
 e2e_begin orca-failure.png
-spi_pid=""
 orca_pid=""
 # Speech servers started in this test's session (there should be none with -d speech).
 stop_speech_servers() {
@@ -57,10 +55,13 @@ cleanup() {
         wait "$orca_pid" 2>/dev/null
     fi
     stop_speech_servers
-    [ -n "$spi_pid" ] && kill "$spi_pid" 2>/dev/null
-    ql_stop_session
-    # QM_ORCA_KEEP=FILE keeps Orca's whole debug log (why it said what it said).
-    [ -n "${QM_ORCA_KEEP:-}" ] && cp "$tmp/orca.log" "$QM_ORCA_KEEP" 2>/dev/null
+    a11y_stop_session
+    # QM_ORCA_KEEP=FILE keeps Orca's whole debug log (why it said what it said),
+    # and the viewer's output (Qt's warnings) beside it as FILE.viewer.
+    if [ -n "${QM_ORCA_KEEP:-}" ]; then
+        cp "$tmp/orca.log" "$QM_ORCA_KEEP" 2>/dev/null
+        cp "$tmp/viewer.out" "$QM_ORCA_KEEP.viewer" 2>/dev/null
+    fi
     if [ "$failed" -gt 0 ] && [ -f "$tmp/orca.log" ]; then
         echo "--- what Orca said ---"
         grep -a "SPEECH OUTPUT" "$tmp/orca.log" | tail -n 60
@@ -69,23 +70,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-e2e_private_home
-ql_start_session "$tmp/x" || abort "Xvfb and openbox start"
-export QT_QPA_PLATFORM=xcb
-"$SPI_LAUNCHER" --launch-immediately > "$tmp/spi.out" 2>&1 &
-spi_pid=$!
-bus_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }
-wait_for 20 bus_up || abort "the accessibility bus starts"
-
-viewer="$build/quillmere"
-cipher="$build/tools/quillmere-cipher"
-{ [ -x "$viewer" ] && [ -x "$cipher" ]; } || abort "$viewer and $cipher are built"
-e2e_serve_content
+a11y_start_session
 
 # The screen reader first, as a learner's session starts it; its own settings
-# in a folder of the test's.
+# in a folder of the test's, its debug file written line by line (orca_line_log.py).
 mkdir -p "$tmp/orca-prefs"
-orca -d speech -u "$tmp/orca-prefs" --debug-file "$tmp/orca.log" > "$tmp/orca.out" 2>&1 &
+/usr/bin/python3 "$here/orca_line_log.py" -d speech -u "$tmp/orca-prefs" --debug-file "$tmp/orca.log" > "$tmp/orca.out" 2>&1 &
 orca_pid=$!
 orca_ready() { grep -aq "Orca is ready\|ORCA: Orca is ready\|Orca: ready" "$tmp/orca.log" 2>/dev/null; }
 screen_reader_on() {

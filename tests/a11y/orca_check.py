@@ -127,6 +127,8 @@ def press(keys):
     while speech.keys() <= before and time.monotonic() < end:
         time.sleep(0.1)
         speech.read()
+    if speech.keys() <= before:
+        report(False, "Orca heard the key %s within %d s (a key held up on its way)" % (keys, 3 * LIMIT))
     speech.settle()
     return before + 1
 
@@ -207,7 +209,10 @@ TREE = "Chapitres du cours tree"
 COURS = [
     ("F6", [TREE], [], "F6 from the slide to the chapter tree"),
     ("F6", ["Cours page tab list"], [], "F6 on to the tab bar"),
-    ("F6", [SLIDE2], [], "F6 back onto the slide"),
+    # Orca's focus goes into the page, where reading on (say-all) starts.
+    ("F6", [SLIDE2, "Les trois réflexes document web"], [], "F6 back onto the slide"),
+    ("KP_Add", ["Les trois réflexes document web"], ["Cours page tab list"],
+     "say-all reads from the slide's page, not from the control before it"),
     ("Tab", ["Position dans le cours scroll bar"], [], "Tab to the scroll bar"),
     ("Tab", [TREE], [], "Tab to the chapter tree"),
     ("Tab", ["Zoom arrière push button"], [], "Tab to zoom out"),
@@ -251,15 +256,12 @@ EXAMENS = [
     ("Down", ["112"], [], "Down chooses « 112 »"),
     ("Tab", ["La mettre en position latérale de sécurité", "radio button"], [], "Tab to the third question"),
     ("space", ["selected"], [], "Space chooses it"),
-    # Orca 43 says nothing of a page's text field taking the focus in a Qt
-    # program (it stalls on it for seconds): the field is checked from the bus.
-    ("Tab", [], [], "Tab to the comment field"),
+    # In the field, keys are echoed by Orca, and nothing reaches the page.
+    ("Tab", ["Commentaire (facultatif)", "text"], [], "Tab to the comment field"),
     ("a", [], [], "a letter typed in the field"),
     ("space", [], [], "a space typed in the field"),
     ("Return", [], ["Résultat"], "Enter in the field sends nothing"),
-    # Orca is held up by the text field for several seconds a key: what it says
-    # of this key may come after the next one.
-    ("Tab", [], [], "Tab to « Corriger »"),
+    ("Tab", ["Corriger push button"], [], "Tab to « Corriger »"),
     ("Return", ["Résultat : 3 bonne(s) réponse(s) sur 3."], [], "Enter on « Corriger » marks the exam"),
     ("shift+Tab", ["Corriger push button"], [], "Shift+Tab back to « Corriger »"),
     ("space", ["Résultat : 3 bonne(s) réponse(s) sur 3."], [], "Space on « Corriger » marks it too"),
@@ -268,10 +270,9 @@ RESSOURCES = [
     ("ctrl+Tab", ["Ressources page tab"], [], "Ctrl+Tab to the resources tab"),
     ("F6", ["Page de ressources"], [], "F6 into the resources page"),
     ("Tab", ["Fiche réflexe", "link"], [], "Tab to the first link"),
-    # A download's end, said where the focus is. Its start is said too, but
-    # a download this small ends at once, and Orca 43 keeps only the later of
-    # two notices that come together.
-    ("Return", ["fiche-reflexes.pdf Terminé"], [], "Enter on the PDF link downloads it"),
+    # A download's start and end, said where the focus is: this one ends at
+    # once, and its end waits for its start to be heard.
+    ("Return", ["Téléchargement en attente", "fiche-reflexes.pdf Terminé"], [], "Enter on the PDF link downloads it"),
 ]
 PARAMETRES = [
     ("ctrl+Tab", ["Paramètres page tab"], [], "Ctrl+Tab to the settings tab"),

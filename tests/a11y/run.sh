@@ -18,16 +18,15 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/../e2e/e2e-lib.sh"
 # shellcheck source=tests/learner/xsession.sh
 . "$here/../learner/xsession.sh"
+# shellcheck source=tests/a11y/a11y-session.sh
+. "$here/a11y-session.sh"
 e2e_take_build_dir "$@"
 
-SPI_LAUNCHER=/usr/libexec/at-spi-bus-launcher
 if [ -z "${QM_A11Y_INNER:-}" ]; then
-    for tool in dbus-run-session dbus-send Xvfb openbox xdotool xprop "$SPI_LAUNCHER"; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "a11y: $tool is missing (scripts/bootstrap installs it)" >&2
-            exit 1
-        fi
-    done
+    if missing="$(a11y_missing_tool)"; then
+        echo "a11y: $missing is missing (scripts/bootstrap installs it)" >&2
+        exit 1
+    fi
     if ! "$XPYTHON" -c 'import pyatspi' 2>/dev/null; then
         echo "a11y: pyatspi is missing for $XPYTHON (scripts/bootstrap installs python3-pyatspi)" >&2
         exit 1
@@ -37,27 +36,14 @@ if [ -z "${QM_A11Y_INNER:-}" ]; then
 fi
 
 e2e_begin a11y-failure.png
-spi_pid=""
 cleanup() {
     e2e_cleanup
-    [ -n "$spi_pid" ] && kill "$spi_pid" 2>/dev/null
-    ql_stop_session
+    a11y_stop_session
     rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-e2e_private_home
-ql_start_session "$tmp/x" || abort "Xvfb and openbox start"
-export QT_QPA_PLATFORM=xcb
-"$SPI_LAUNCHER" --launch-immediately > "$tmp/spi.out" 2>&1 &
-spi_pid=$!
-bus_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }
-wait_for 20 bus_up || abort "the accessibility bus starts"
-
-viewer="$build/quillmere"
-cipher="$build/tools/quillmere-cipher"
-{ [ -x "$viewer" ] && [ -x "$cipher" ]; } || abort "$viewer and $cipher are built"
-e2e_serve_content
+a11y_start_session
 
 set_screen_reader() {
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
