@@ -98,6 +98,27 @@ void BrowserView::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
+namespace {
+bool sendsCredentials(const QUrl &url)
+{
+    QString user, password;
+    return GlobalCEFApp && GlobalCEFApp->credentialsFor(url, user, password);
+}
+} // namespace
+
+bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    if (!isMainFrame)
+        return true; // only a main frame's request carries the credentials up front
+    if (type == NavigationTypeRedirect && sendsCredentials(mainFrameTarget_) && !sendsCredentials(url)) {
+        mainFrameTarget_ = QUrl();
+        QMetaObject::invokeMethod(this, [this, url] { load(url); }, Qt::QueuedConnection);
+        return false;
+    }
+    mainFrameTarget_ = url;
+    return true;
+}
+
 BrowserInstance::BrowserInstance(TChromium *owner, TCEFWindowParent *host, QWebEngineProfile *profile, bool popup,
                                  QWidget *popupWindow)
     : QObject(owner), owner_(owner), id_(nextBrowserId++), popup_(popup), popupWindow_(popupWindow)

@@ -23,12 +23,20 @@ public:
     std::function<void(const QString &)> consoleMessage;
 
 protected:
+    // The engine keeps the content server's credentials, sent with a page's first
+    // request, on every redirect that follows, to any host: a redirect from the
+    // content server to another origin is not followed but asked for afresh, without them.
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
                                   const QString &) override
     {
         if (consoleMessage)
             consoleMessage(message);
     }
+
+private:
+    QUrl mainFrameTarget_; // where the main frame's navigation now asks
 };
 
 class BrowserView : public QWebEngineView {

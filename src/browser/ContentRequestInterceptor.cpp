@@ -12,7 +12,16 @@ QByteArray ContentRequestInterceptor::basicAuthorization(const QString &user, co
 
 void ContentRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
+    // The engine keeps a header set here on every redirect that follows, to any host.
+    const auto type = info.resourceType();
+    const bool page = type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    const bool ahead = type == QWebEngineUrlRequestInfo::ResourceTypePrefetch;
+    if (!page && !ahead)
+        return; // the engine's own authentication, which keeps the credentials to their origin
     QString user, password;
-    if (credentials_ && credentials_(info.requestUrl(), user, password))
+    const bool content = credentials_ && credentials_(info.requestUrl(), user, password);
+    if (content)
         info.setHttpHeader("Authorization", basicAuthorization(user, password));
+    else if (ahead)
+        info.block(true); // a fetch ahead redirected off the content server: only a hint, dropped
 }

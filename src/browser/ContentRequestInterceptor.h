@@ -1,8 +1,14 @@
 #pragma once
-// Requests of the three browsers, before they leave: the content server's own
-// origin gets its credentials with the first request (no try without them,
-// answered 401, then again), and a fetch ahead says so in the header servers
-// know it by. No other host ever gets the credentials.
+// Requests of the three browsers, before they leave: a page of a main frame
+// and a fetch ahead (link prefetch) from the content server's own origin get
+// its credentials with the first request (no try without them, answered 401,
+// then again). No other host ever gets them, although the engine keeps a header
+// set here on every redirect, to any host: BrowserPage asks a main frame's
+// redirect to another origin afresh, and a fetch ahead toward another origin is
+// dropped (this catches a redirected one before it leaves; fetches ahead are
+// only hints). Every other request (pictures, frames, scripts) gets the
+// credentials from the engine's own authentication after a 401, which keeps
+// them to their origin.
 #include <QWebEngineUrlRequestInterceptor>
 #include <functional>
 

@@ -138,6 +138,15 @@ private slots:
 
     void cleanupTestCase() { h.reset(); }
 
+    // The slides and the fetches ahead carry the credentials from their first
+    // request: no round trip answered 401 on the far server.
+    void farStart_noSlideAnswered401()
+    {
+        QM_TRY_COMPARE(fetchedAhead(2), 1);
+        const QStringList log = fixture.server.requestLog();
+        QVERIFY2(log.filter(QStringLiteral(" 401")).isEmpty(), qPrintable(log.join(u'\n')));
+    }
+
     void right_showsNextSlide_fetchedAheadBeforehand()
     {
         // While slide 1 is shown, slide 2 comes ahead of the learner, marked as such.
