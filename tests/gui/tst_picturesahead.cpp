@@ -6,6 +6,7 @@
 #include "EventLoopWait.h"
 #include "QmTest.h"
 #include "browser/TCEFWindowParent.h"
+#include "browser/TCefApplication.h"
 #include "browser/TChromium.h"
 #include "viewer/PicturesAhead.h"
 
@@ -49,7 +50,19 @@ private slots:
         QVERIFY2(server.start(root.path(), QString(), QString(), QJsonObject(), {QStringLiteral("--plain")}),
                  qPrintable(server.errorString()));
         write(QStringLiteral("shown.html"), "<html><body>shown</body></html>");
+        // This server stands for the content server: the browsers fetch ahead
+        // only from the origin they hold credentials for.
+        const QUrl content(origin());
+        GlobalCEFApp->setCredentialsProvider([content](const QUrl &url, QString &user, QString &password) {
+            if (url.scheme() != content.scheme() || url.host() != content.host() || url.port() != content.port())
+                return false;
+            user = QStringLiteral("apprenant");
+            password = QStringLiteral("lecture");
+            return true;
+        });
     }
+
+    void cleanupTestCase() { GlobalCEFApp->setCredentialsProvider({}); }
 
     void init()
     {
