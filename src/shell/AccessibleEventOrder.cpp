@@ -1,6 +1,7 @@
 #include "shell/AccessibleEventOrder.h"
 
 #include "shell/AssistiveTechnology.h"
+#include "shell/PageReadingAccessible.h"
 
 #include <QAccessible>
 
@@ -32,6 +33,9 @@ void screen(QAccessibleEvent *event)
     switch (event->type()) {
     case QAccessible::Focus:
         if (QAccessibleInterface *inner = focusInside(iface)) {
+            // The document itself has no text to read on from.
+            if (QAccessibleInterface *reading = pageReadingFor(inner))
+                inner = reading;
             QAccessibleEvent moved(inner, QAccessible::Focus);
             lastFocused = QAccessible::uniqueId(inner);
             passOn(&moved);

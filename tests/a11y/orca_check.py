@@ -211,8 +211,9 @@ COURS = [
     ("F6", ["Cours page tab list"], [], "F6 on to the tab bar"),
     # Orca's focus goes into the page, where reading on (say-all) starts.
     ("F6", [SLIDE2, "Les trois réflexes document web"], [], "F6 back onto the slide"),
-    ("KP_Add", ["Les trois réflexes document web"], ["Cours page tab list"],
-     "say-all reads from the slide's page, not from the control before it"),
+    # Reading on goes through the slide's text, words no notice contains.
+    ("KP_Add", ["Devant un accident, trois actions", "Un sauveteur blessé"], ["Cours page tab list"],
+     "say-all reads the slide's text, not the control before it"),
     ("Tab", ["Position dans le cours scroll bar"], [], "Tab to the scroll bar"),
     ("Tab", [TREE], [], "Tab to the chapter tree"),
     ("Tab", ["Zoom arrière push button"], [], "Tab to zoom out"),

@@ -1,0 +1,11 @@
+#pragma once
+// A page's document as a screen reader reads on from it. The engine puts the
+// document on the bus without a text, so a screen reader that reads on from
+// the focus (say-all) finds nothing there but the page's title. This stands in
+// for the document when its focus is reported: the same name, role, state
+// and place, with the text of the page's leaves, one to a line.
+#include <QAccessible>
+
+// The stand-in for the document in focus; the one made before is let go.
+// Null when there is nothing to stand in for.
+QAccessibleInterface *pageReadingFor(QAccessibleInterface *document);
