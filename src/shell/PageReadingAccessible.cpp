@@ -36,18 +36,34 @@ QString leavesText(QAccessibleInterface *root)
     return lines.join(QLatin1Char('\n'));
 }
 
-class ReadingParent;
+bool isDocument(QAccessibleInterface *iface)
+{
+    return iface && (iface->role() == QAccessible::WebDocument || iface->role() == QAccessible::Document);
+}
 
-// Stands in for the document: what the bus asks of it goes to the document,
-// but its text, which the document lacks.
+// The page's document now under the view: a slide turn brings a new one
+// while the screen reader's focus stays on the stand-in.
+QAccessibleInterface *documentOf(QAccessibleInterface *view)
+{
+    if (!view)
+        return nullptr;
+    for (int i = 0, n = view->childCount(); i < n; ++i) {
+        QAccessibleInterface *c = view->child(i);
+        if (c && c->isValid() && isDocument(c))
+            return c;
+    }
+    return nullptr;
+}
+
+// Stands in for the view's document: what the bus asks of it goes to the
+// document shown now, but its text, which the document lacks.
 class PageReading : public QAccessibleInterface, public QAccessibleTextInterface {
 public:
-    PageReading(QAccessibleInterface *document)
-        : document_(QAccessible::uniqueId(document)), text_(leavesText(document)) {}
+    explicit PageReading(QAccessibleInterface *view) : view_(QAccessible::uniqueId(view)) {}
 
     void setParent(QAccessible::Id parent) { parent_ = parent; }
 
-    bool isValid() const override { return byId(document_); }
+    bool isValid() const override { return byId(view_); }
     // No object: the accessibility cache would take this for the object's own interface.
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return doc() ? doc()->window() : nullptr; }
@@ -82,8 +98,8 @@ public:
     void setSelection(int, int, int) override {}
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
-    QString text(int start, int end) const override { return text_.mid(start, end - start); }
-    int characterCount() const override { return int(text_.size()); }
+    QString text(int start, int end) const override { return pageText().mid(start, end - start); }
+    int characterCount() const override { return int(pageText().size()); }
     QRect characterRect(int) const override { return QRect(); }
     int offsetAtPoint(const QPoint &) const override { return -1; }
     void scrollToSubstring(int, int) override {}
@@ -96,22 +112,35 @@ public:
     }
 
 private:
-    QAccessibleInterface *doc() const { return byId(document_); }
+    QAccessibleInterface *doc() const { return documentOf(byId(view_)); }
 
-    QAccessible::Id document_;
+    // Walked once for each document the view shows.
+    const QString &pageText() const
+    {
+        QAccessibleInterface *d = doc();
+        const QAccessible::Id id = d ? QAccessible::uniqueId(d) : 0;
+        if (id != textOf_) {
+            text_ = d ? leavesText(d) : QString();
+            textOf_ = id;
+        }
+        return text_;
+    }
+
+    QAccessible::Id view_;
     QAccessible::Id parent_ = 0;
-    QString text_;
+    mutable QAccessible::Id textOf_ = 0;
+    mutable QString text_;
 };
 
-// The document's parent as seen from the stand-in: the same, but listing the
-// stand-in in the document's place (a screen reader drops a focus whose
-// parent does not list it).
+// The view as seen from the stand-in: the same, but listing the stand-in in
+// its document's place (a screen reader drops a focus whose parent does not
+// list it).
 class ReadingParent : public QAccessibleInterface {
 public:
-    ReadingParent(QAccessibleInterface *parent, QAccessibleInterface *document, QAccessible::Id reading)
-        : parent_(QAccessible::uniqueId(parent)), document_(QAccessible::uniqueId(document)), reading_(reading) {}
+    ReadingParent(QAccessibleInterface *view, QAccessible::Id reading)
+        : view_(QAccessible::uniqueId(view)), reading_(reading) {}
 
-    bool isValid() const override { return byId(parent_); }
+    bool isValid() const override { return byId(view_); }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return real() ? real()->window() : nullptr; }
     QAccessibleInterface *childAt(int x, int y) const override { return real() ? real()->childAt(x, y) : nullptr; }
@@ -119,7 +148,7 @@ public:
     QAccessibleInterface *child(int index) const override
     {
         QAccessibleInterface *c = real() ? real()->child(index) : nullptr;
-        return c && QAccessible::uniqueId(c) == document_ ? byId(reading_) : c;
+        return isDocument(c) ? byId(reading_) : c;
     }
     int childCount() const override { return real() ? real()->childCount() : 0; }
     int indexOfChild(const QAccessibleInterface *c) const override
@@ -127,7 +156,7 @@ public:
         if (!real())
             return -1;
         if (c && QAccessible::uniqueId(const_cast<QAccessibleInterface *>(c)) == reading_)
-            return real()->indexOfChild(byId(document_));
+            return real()->indexOfChild(documentOf(real()));
         return real()->indexOfChild(c);
     }
     QString text(QAccessible::Text t) const override { return real() ? real()->text(t) : QString(); }
@@ -137,10 +166,9 @@ public:
     QAccessible::State state() const override { return real() ? real()->state() : QAccessible::State(); }
 
 private:
-    QAccessibleInterface *real() const { return byId(parent_); }
+    QAccessibleInterface *real() const { return byId(view_); }
 
-    QAccessible::Id parent_;
-    QAccessible::Id document_;
+    QAccessible::Id view_;
     QAccessible::Id reading_;
 };
 
@@ -150,18 +178,17 @@ QAccessible::Id lastParent = 0;
 
 QAccessibleInterface *pageReadingFor(QAccessibleInterface *document)
 {
-    if (!document || !document->isValid() || !document->parent())
-        return nullptr;
-    if (document->role() != QAccessible::WebDocument && document->role() != QAccessible::Document)
+    if (!document || !document->isValid() || !document->parent() || !isDocument(document))
         return nullptr;
     for (QAccessible::Id *old : {&lastReading, &lastParent}) {
         if (*old && QAccessible::accessibleInterface(*old))
             QAccessible::deleteAccessibleInterface(*old);
         *old = 0;
     }
-    auto *reading = new PageReading(document);
+    QAccessibleInterface *view = document->parent();
+    auto *reading = new PageReading(view);
     lastReading = QAccessible::registerAccessibleInterface(reading);
-    auto *parent = new ReadingParent(document->parent(), document, lastReading);
+    auto *parent = new ReadingParent(view, lastReading);
     lastParent = QAccessible::registerAccessibleInterface(parent);
     reading->setParent(lastParent);
     return reading;

@@ -6,6 +6,7 @@
 // and place, with the text of the page's leaves, one to a line.
 #include <QAccessible>
 
-// The stand-in for the document in focus; the one made before is let go.
+// The stand-in for the document in focus, which follows the document its view
+// shows (a slide turn brings a new one); the one made before is let go.
 // Null when there is nothing to stand in for.
 QAccessibleInterface *pageReadingFor(QAccessibleInterface *document);

@@ -214,6 +214,11 @@ COURS = [
     # Reading on goes through the slide's text, words no notice contains.
     ("KP_Add", ["Devant un accident, trois actions", "Un sauveteur blessé"], ["Cours page tab list"],
      "say-all reads the slide's text, not the control before it"),
+    # After a turn, reading on goes through the new slide, never the one before.
+    ("Right", [SLIDE3], [TREE], "Right after reading on turns the slide"),
+    ("KP_Add", ["Avant de vous approcher"], ["Devant un accident, trois actions"],
+     "say-all after a turn reads the new slide's text"),
+    ("Left", [SLIDE2], [TREE], "Left back to the slide read before"),
     ("Tab", ["Position dans le cours scroll bar"], [], "Tab to the scroll bar"),
     ("Tab", [TREE], [], "Tab to the chapter tree"),
     ("Tab", ["Zoom arrière push button"], [], "Tab to zoom out"),
