@@ -354,6 +354,21 @@ def baseline_delay(delay_ms):
     return ["--delay-ms", str(delay_ms)]
 
 
+def program_env(screen, home=None):
+    """The environment every measured program runs in, on screen's display."""
+    env = {k: v for k, v in os.environ.items() if not k.startswith("QT_") and k != "QTWEBENGINE_CHROMIUM_FLAGS"}
+    env.update(DISPLAY=screen.name, QT_QPA_PLATFORM="xcb", QUILLMERE_REPORT_LOADS="1",
+               QT_LOGGING_RULES="qt.webenginecontext.info=false",
+               # Nothing leaves the machine; every other setting is the program's own.
+               QTWEBENGINE_CHROMIUM_FLAGS='--host-resolver-rules="MAP * ~NOTFOUND, EXCLUDE localhost, '
+                                          'EXCLUDE *.localhost, EXCLUDE 127.0.0.1"')
+    if os.geteuid() == 0:
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    if home:
+        env["HOME"] = home
+    return env
+
+
 def median(xs):
     return statistics.median(xs) if xs else None
 
@@ -395,14 +410,7 @@ def main():
     watch = PixelWatch(args.watcher, screen.name, WATCHED)
     work = tempfile.TemporaryDirectory(prefix="qm-learner-")
     times = RequestTimes(args.times)
-    env = {k: v for k, v in os.environ.items() if not k.startswith("QT_") and k != "QTWEBENGINE_CHROMIUM_FLAGS"}
-    env.update(DISPLAY=screen.name, QT_QPA_PLATFORM="xcb", QUILLMERE_REPORT_LOADS="1",
-               QT_LOGGING_RULES="qt.webenginecontext.info=false",
-               # Nothing leaves the machine; every other setting is the program's own.
-               QTWEBENGINE_CHROMIUM_FLAGS='--host-resolver-rules="MAP * ~NOTFOUND, EXCLUDE localhost, '
-                                          'EXCLUDE *.localhost, EXCLUDE 127.0.0.1"')
-    if os.geteuid() == 0:
-        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    env = program_env(screen)
     results = {}
     for side in sides:
         for metric in ("start_request", "start_pixels"):

@@ -31,8 +31,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from learner_bench import (COURSES, WATCHED, PixelWatch, Program, RequestTimes, Screen,  # noqa: E402
-                           median, now, say, wait_for)
+from learner_bench import (COURSES, WATCHED, PixelWatch, Program, Screen,  # noqa: E402
+                           median, now, program_env, say, wait_for)
 
 
 def trusting_home(work, ca):
@@ -45,18 +45,6 @@ def trusting_home(work, ca):
     subprocess.run(["certutil", "-d", "sql:" + db, "-A", "-t", "C,,", "-n", "bench-ca", "-i", ca], check=True,
                    capture_output=True)
     return home
-
-
-def program_env(screen, home):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("QT_") and k != "QTWEBENGINE_CHROMIUM_FLAGS"}
-    env.update(DISPLAY=screen.name, QT_QPA_PLATFORM="xcb", QUILLMERE_REPORT_LOADS="1",
-               QT_LOGGING_RULES="qt.webenginecontext.info=false",
-               QTWEBENGINE_CHROMIUM_FLAGS='--host-resolver-rules="MAP * ~NOTFOUND, EXCLUDE localhost, '
-                                          'EXCLUDE *.localhost, EXCLUDE 127.0.0.1"')
-    if os.geteuid() == 0:
-        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-    env["HOME"] = home
-    return env
 
 
 def start_viewer(args, env, work, name, config, kind):

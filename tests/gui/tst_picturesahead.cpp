@@ -1,6 +1,7 @@
 // A page slide's pictures fetched ahead, over the real engine and the fixture
 // server: which pictures a neighbouring page gets fetched ahead, read from the
 // server's request log (lines marked "prefetch").
+#include "FixtureAccounts.h"
 #include "FixtureServer.h"
 #include "FormHarness.h"
 #include "EventLoopWait.h"
@@ -56,8 +57,8 @@ private slots:
         GlobalCEFApp->setCredentialsProvider([content](const QUrl &url, QString &user, QString &password) {
             if (url.scheme() != content.scheme() || url.host() != content.host() || url.port() != content.port())
                 return false;
-            user = QStringLiteral("apprenant");
-            password = QStringLiteral("lecture");
+            user = fixtureaccounts::kUser;
+            password = fixtureaccounts::kPassword;
             return true;
         });
     }
