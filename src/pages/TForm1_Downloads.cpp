@@ -3,7 +3,7 @@
 #include "pages/DownloadStatus.h"
 #include "pages/DownloadTarget.h"
 #include "browser/TChromium.h"
-#include "shell/ScreenReaderNotice.h"
+#include "access/ScreenReaderNotice.h"
 #include "shell/StatusLine.h"
 #include "shell/TForm1.h"
 

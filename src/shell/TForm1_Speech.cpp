@@ -4,7 +4,7 @@
 // settled on a text (loading percentages left out).
 #include "course/CatalogueProblem.h"
 #include "shell/StatusLine.h"
-#include "shell/ScreenReaderNotice.h"
+#include "access/ScreenReaderNotice.h"
 #include "shell/TForm1.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The program's entry point: start-up, the message loop, and the last steps.
 #include "common/DeploymentSettings.h"
 #include "common/ProxyData.h"
-#include "shell/AccessibleEventOrder.h"
-#include "shell/AccessibleRoles.h"
+#include "access/AccessibleEventOrder.h"
+#include "access/AccessibleRoles.h"
 #include "shell/AppIdentity.h"
-#include "shell/AssistiveTechnology.h"
+#include "access/AssistiveTechnology.h"
 #include "shell/CommandLineHelp.h"
 #include "shell/DeleteDirContents.h"
 #include "shell/EarlierFiles.h"

@@ -1,7 +1,7 @@
-#include "shell/AccessibleEventOrder.h"
+#include "access/AccessibleEventOrder.h"
 
-#include "shell/AssistiveTechnology.h"
-#include "shell/PageReadingAccessible.h"
+#include "access/AssistiveTechnology.h"
+#include "access/PageReadingAccessible.h"
 
 #include <QAccessible>
 

@@ -1,4 +1,4 @@
-#include "shell/ScreenReaderNotice.h"
+#include "access/ScreenReaderNotice.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

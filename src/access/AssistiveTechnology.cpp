@@ -1,4 +1,4 @@
-#include "shell/AssistiveTechnology.h"
+#include "access/AssistiveTechnology.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

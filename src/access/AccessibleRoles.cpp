@@ -1,4 +1,4 @@
-#include "shell/AccessibleRoles.h"
+#include "access/AccessibleRoles.h"
 
 #include <QAccessibleWidget>
 #include <QFrame>

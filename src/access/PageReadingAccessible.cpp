@@ -1,4 +1,4 @@
-#include "shell/PageReadingAccessible.h"
+#include "access/PageReadingAccessible.h"
 
 #include <QAccessibleTextInterface>
 #include <QStringList>
