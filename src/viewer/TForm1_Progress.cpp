@@ -3,9 +3,9 @@
 // progress, and saved a second after each change together with the place
 // (slide and zoom), so that a crash loses at most that second.
 #include "common/TextRules.h"
-#include "course/CatalogueProgressDelegate.h"
+#include "viewer/CatalogueProgressDelegate.h"
 #include "course/LineFiles.h"
-#include "settings/ProgressPrefs.h"
+#include "viewer/ProgressPrefs.h"
 #include "shell/StatusLine.h"
 #include "shell/Dialogs.h"
 #include "shell/ErrorReport.h"

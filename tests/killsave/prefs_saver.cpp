@@ -6,7 +6,7 @@
 // Prints "ready" once the first step is on the disk.
 #include "SavedState.h"
 #include "settings/PreferenceStore.h"
-#include "settings/ProgressPrefs.h"
+#include "viewer/ProgressPrefs.h"
 #include "settings/UserPrefs.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 
 #include "common/IniFile.h"
 #include "settings/PreferenceStore.h"
-#include "settings/ProgressPrefs.h"
+#include "viewer/ProgressPrefs.h"
 #include "settings/UserPrefs.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "QmTest.h"
 #include "XInput.h"
 
-#include "course/CatalogueProgressDelegate.h"
+#include "viewer/CatalogueProgressDelegate.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "QmTest.h"
 
 #include "settings/PreferenceStore.h"
-#include "settings/ProgressPrefs.h"
+#include "viewer/ProgressPrefs.h"
 #include "settings/UserPrefs.h"
 #include "viewer/CourseProgress.h"
 #include "viewer/ReadingClock.h"

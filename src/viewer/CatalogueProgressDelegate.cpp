@@ -1,4 +1,4 @@
-#include "course/CatalogueProgressDelegate.h"
+#include "viewer/CatalogueProgressDelegate.h"
 
 #include "viewer/CourseProgress.h"
 

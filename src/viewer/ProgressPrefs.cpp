@@ -1,4 +1,4 @@
-#include "settings/ProgressPrefs.h"
+#include "viewer/ProgressPrefs.h"
 
 #include "common/PreferenceKeys.h"
 
