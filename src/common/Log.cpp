@@ -1,6 +1,7 @@
 #include "common/Log.h"
 
 #include "common/Errors.h"
+#include "common/MainThread.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -49,7 +50,7 @@ void Logger::LogEvent(const QString &action, const QString &detail)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [this, action, detail] { LogEvent(action, detail); }, Qt::QueuedConnection);
+        postToMainThread(app, [this, action, detail] { LogEvent(action, detail); });
         return;
     }
     if (statusSink_)

@@ -25,7 +25,7 @@ QString loadErrorPage(const QString &errorText, int errorCode)
 void TForm1::BrowserExamAfterCreated(TChromium *Sender, ICefBrowser *browser)
 {
     if (Sender->IsSameBrowser(browser)) {
-        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(WM_AFTER_CREATED_NOTICE)));
+        postToMainThread(this, [this] { guarded([this] { AfterCreatedNotice(); }); });
         return;
     }
     // A pop-up window opened by the exam page.

@@ -32,7 +32,7 @@ void TForm1::VerifieMiseAJour()
         Closing = true; // the window closes without the quit question
         for (QTimer *timer : {TimerCours, TimerExam, TimerAutres, timerchargeAuto})
             timer->stop(); // no browser and no course any more, nor a tick held meanwhile
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        postToMainThread(this, [this] { close(); });
     };
     qm::runUpdateCheck(DevMode, settings_.VersionListUrl, settings_.DownloadSite, hooks);
 }

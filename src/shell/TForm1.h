@@ -43,9 +43,6 @@ class ScreenReaderNotice;
 // The program's version, shown in the window and compared by the update check.
 inline const QString ProgramVersion = QStringLiteral("4.5.0");
 
-// Private window messages posted by the browser handlers.
-enum : int { WM_AFTER_CREATED_NOTICE = 0x8A03, WM_DESTROY_NOTICE = 0x8A06 };
-
 class TForm1 : public QWidget, public Ui::TForm1, public CourseState {
     Q_OBJECT
 public:
@@ -216,7 +213,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Tab and Shift+Tab follow the reading order (WindowKeys).
     bool focusNextPrevChild(bool next) override;

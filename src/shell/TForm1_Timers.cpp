@@ -30,12 +30,9 @@ void TForm1::runFormCreate()
     // At the first turn of the event loop; a timer switched off meanwhile (the
     // program ending) has nothing left to do.
     for (const auto &[timer, handler] : std::exchange(heldTicks_, {})) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, timer = timer, handler = handler] {
-                if (timer->isActive())
-                    guarded([this, handler] { (this->*handler)(); });
-            },
-            Qt::QueuedConnection);
+        postToMainThread(this, [this, timer = timer, handler = handler] {
+            if (timer->isActive())
+                guarded([this, handler] { (this->*handler)(); });
+        });
     }
 }

@@ -130,19 +130,6 @@ void TForm1::moveEvent(QMoveEvent *event)
             b->NotifyMoveOrResizeStarted();
 }
 
-bool TForm1::event(QEvent *event)
-{
-    if (int(event->type()) == WM_AFTER_CREATED_NOTICE) {
-        guarded([this] { AfterCreatedNotice(); });
-        return true;
-    }
-    if (int(event->type()) == WM_DESTROY_NOTICE) {
-        guarded([this] { DestroyNotice(); });
-        return true;
-    }
-    return QWidget::event(event);
-}
-
 void TForm1::AfterCreatedNotice()
 {
     CEFWindowParent1->UpdateSize();
@@ -167,7 +154,7 @@ void TForm1::browserClosing(TChromium *Sender, ICefBrowser *browser, TCefCloseBr
     if (!browser || browser->Identifier() != Sender->BrowserId())
         return; // a pop-up of that browser
     LogEvent(QString(), detail);
-    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(WM_DESTROY_NOTICE)));
+    postToMainThread(this, [this] { guarded([this] { DestroyNotice(); }); });
     action = TCefCloseBrowserAction::cbaDelay; // the browser goes with its host window
 }
 
@@ -190,7 +177,7 @@ void TForm1::browserGone(TChromium *Sender)
 {
     if (Sender->BrowserId() == 0) {
         CloseAllowed = true;
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        postToMainThread(this, [this] { close(); });
     }
 }
 

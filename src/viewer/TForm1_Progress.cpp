@@ -138,9 +138,9 @@ void TForm1::connectProgress()
     }));
     // A catalogue filled, or a chapter tree built (course load, F5), shows its progress.
     connect(ListeDesCours->model(), &QAbstractItemModel::rowsInserted, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { showCatalogueProgress(); }, Qt::QueuedConnection); });
+            [this] { postToMainThread(this, [this] { showCatalogueProgress(); }); });
     connect(TreeView1->model(), &QAbstractItemModel::rowsInserted, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { showChapterMarks(); }, Qt::QueuedConnection); });
+            [this] { postToMainThread(this, [this] { showChapterMarks(); }); });
 }
 
 progress::Record TForm1::currentProgress() const

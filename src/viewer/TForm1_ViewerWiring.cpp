@@ -53,7 +53,7 @@ void TForm1::connectViewer()
     // keys work at once.
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
         if (PageControl->currentWidget() == Cours)
-            QMetaObject::invokeMethod(this, [this] { focusCourseBrowser(*this); }, Qt::QueuedConnection);
+            postToMainThread(this, [this] { focusCourseBrowser(*this); });
     });
     EnterNumDiapo->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EnterNumDiapo));
@@ -121,7 +121,7 @@ bool TForm1::filterViewerEvent(QObject *watched, QEvent *event)
         guarded([this] { EnterNumDiapoChange(); });
     } else if (watched == editsearch && event->type() == QEvent::FocusIn && isFocusMoveInside(event)) {
         // The box's text stays unselected when it gets the focus.
-        QMetaObject::invokeMethod(editsearch, &QLineEdit::deselect, Qt::QueuedConnection);
+        postToMainThread(editsearch, [box = editsearch] { box->deselect(); });
         guarded([this] { editsearchEnter(); });
     } else if (watched == Image2 && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
