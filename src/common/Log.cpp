@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 Logger::Logger(const QString &fileName) : fileName_(fileName) {}
@@ -27,6 +28,19 @@ QByteArray Logger::formatLine(const QDateTime &when, const QString &action, cons
         line += action + u' ';
     line += detail;
     return line.toUtf8() + "\r\n";
+}
+
+bool Logger::startsLikeLog(const QByteArray &text)
+{
+    static const QRegularExpression stamp(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}, \\d\\d:\\d\\d:\\d\\d\\r?$"));
+    const QByteArray first = text.left(text.indexOf('\n'));
+    return stamp.match(QString::fromLatin1(first)).hasMatch();
+}
+
+bool Logger::isLogFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && startsLikeLog(f.readLine(64));
 }
 
 void Logger::append(const QByteArray &bytes, bool truncate)

@@ -9,9 +9,12 @@
 #include <QString>
 #include <functional>
 
+// The log's name, in the working folder.
+inline const QString LogFileName = QStringLiteral("log.txt");
+
 class Logger {
 public:
-    explicit Logger(const QString &fileName = QStringLiteral("log.txt"));
+    explicit Logger(const QString &fileName = LogFileName);
 
     // Receives the action of every LogEvent: the status line.
     void setStatusSink(std::function<void(const QString &)> sink) { statusSink_ = std::move(sink); }
@@ -28,6 +31,11 @@ public:
 
     static QString timeStamp(const QDateTime &when);
     static QByteArray formatLine(const QDateTime &when, const QString &action, const QString &detail);
+
+    // Whether text begins as LogStart begins a log: a bare time stamp on its first line.
+    static bool startsLikeLog(const QByteArray &text);
+    // Whether the file at path is a log of this program's (its first line read only).
+    static bool isLogFile(const QString &path);
 
 private:
     void append(const QByteArray &bytes, bool truncate);

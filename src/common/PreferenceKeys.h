@@ -7,6 +7,9 @@
 
 namespace prefkeys {
 
+// The file's name, in the working folder.
+inline const QString FileName = QStringLiteral("pref_user.ini");
+
 inline const QString General = QStringLiteral("General");
 inline const QString Proxy = QStringLiteral("Proxy");
 

@@ -11,12 +11,13 @@
 // (takeFailureNotice), until a write succeeds again.
 #include "common/IniFile.h"
 #include "common/AtomicFile.h"
+#include "common/PreferenceKeys.h"
 
 #include <QString>
 
 class PreferenceStore {
 public:
-    explicit PreferenceStore(const QString &fileName = QStringLiteral("pref_user.ini"));
+    explicit PreferenceStore(const QString &fileName = prefkeys::FileName);
 
     QString fileName() const { return fileName_; }
     // Whether the file is on the disk right now.

@@ -9,7 +9,7 @@ void ensurePrefs(TForm1 &form, std::unique_ptr<PreferenceStore> &store, std::uni
 {
     if (prefs)
         return;
-    store = std::make_unique<PreferenceStore>(QStringLiteral("pref_user.ini"));
+    store = std::make_unique<PreferenceStore>();
     prefs = std::make_unique<UserPrefs>(
         *store, [&form](const QString &action, const QString &detail) { form.LogEvent(action, detail); });
 }

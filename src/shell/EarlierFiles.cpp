@@ -1,12 +1,12 @@
 #include "shell/EarlierFiles.h"
 
+#include "common/AtomicFile.h"
+#include "common/Log.h"
 #include "common/PreferenceKeys.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,8 +18,8 @@ namespace earlierfiles {
 
 namespace {
 
-const QString PrefsName = QStringLiteral("pref_user.ini");
-const QString LogName = QStringLiteral("log.txt");
+const QString &PrefsName = prefkeys::FileName;
+const QString &LogName = LogFileName;
 constexpr qint64 LargestTaken = 1024 * 1024; // far above any file the program writes
 
 bool knownKey(const QString &section, const QString &key)
@@ -39,43 +39,45 @@ QString errnoText(const char *step)
 }
 
 // A regular file of this user's, small enough to be one of the program's.
-QByteArray readOwnFile(const QString &path)
+bool isOwnSmallFile(const QString &path)
 {
     const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || info.ownerId() != ::getuid() || info.size() > LargestTaken)
-        return QByteArray();
+    return !info.isSymLink() && info.isFile() && info.ownerId() == ::getuid() && info.size() <= LargestTaken;
+}
+
+QByteArray readOwnFile(const QString &path)
+{
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.read(LargestTaken) : QByteArray();
+    return isOwnSmallFile(path) && f.open(QIODevice::ReadOnly) ? f.read(LargestTaken) : QByteArray();
+}
+
+// A rename that refuses an existing target (same contract as ::rename).
+int renameNoReplace(const char *from, const char *to)
+{
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
 bool renameNoReplace(const QString &from, const QString &to)
 {
-    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
-                       RENAME_NOREPLACE) == 0;
+    return renameNoReplace(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// from lies on another file system: a whole copy in to's folder, renamed into place.
+// from lies on another file system: a whole copy written beside to, renamed into place without replacing.
 bool copyAcross(const QString &from, const QString &to, QString *error)
 {
     QFile source(from);
-    QTemporaryFile copy(QFileInfo(to).absolutePath() + QStringLiteral("/.adopting-XXXXXX"));
-    if (!source.open(QIODevice::ReadOnly) || !copy.open()) {
+    if (!source.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("copy: ") + (source.isOpen() ? copy.errorString() : source.errorString());
+            *error = QStringLiteral("copy: ") + source.errorString();
         return false;
     }
-    const QByteArray bytes = source.readAll();
-    if (copy.write(bytes) != bytes.size() || !copy.flush() || ::fsync(copy.handle()) != 0) {
+    QString failure;
+    if (!qm::writeFileAtomically(to, source.readAll(), &failure,
+                                 [](const char *a, const char *b) { return renameNoReplace(a, b); })) {
         if (error)
-            *error = QStringLiteral("copy: ") + copy.errorString();
+            *error = QStringLiteral("copy: ") + failure;
         return false;
     }
-    if (!renameNoReplace(copy.fileName(), to)) {
-        if (error)
-            *error = errnoText("rename");
-        return false;
-    }
-    copy.setAutoRemove(false); // it is the target now
     if (!QFile::remove(from) && error)
         *error = QStringLiteral("the original stays: ") + source.errorString();
     return true;
@@ -108,13 +110,6 @@ bool looksLikePreferences(const QByteArray &text)
     return general;
 }
 
-bool looksLikeLog(const QByteArray &text)
-{
-    static const QRegularExpression stamp(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}, \\d\\d:\\d\\d:\\d\\d\\r?$"));
-    const QByteArray first = text.left(text.indexOf('\n'));
-    return stamp.match(QString::fromLatin1(first)).hasMatch();
-}
-
 bool moveWithoutReplacing(const QString &from, const QString &to, QString *error)
 {
     if (renameNoReplace(from, to))
@@ -143,7 +138,8 @@ QStringList adopt(const QString &home, const QString &folder)
         || !moveWithoutReplacing(from.filePath(PrefsName), into.filePath(PrefsName)))
         return moved;
     moved << PrefsName;
-    if (!QFileInfo::exists(into.filePath(LogName)) && looksLikeLog(readOwnFile(from.filePath(LogName)))
+    if (!QFileInfo::exists(into.filePath(LogName)) && isOwnSmallFile(from.filePath(LogName))
+        && Logger::isLogFile(from.filePath(LogName))
         && moveWithoutReplacing(from.filePath(LogName), into.filePath(LogName)))
         moved << LogName;
     return moved;

@@ -17,8 +17,6 @@ namespace earlierfiles {
 
 // Whether the text is a preference file as this program writes it.
 bool looksLikePreferences(const QByteArray &text);
-// Whether the text is a log as this program writes it.
-bool looksLikeLog(const QByteArray &text);
 
 // Moves from to to unless to exists; false with *error otherwise, from left as it was.
 bool moveWithoutReplacing(const QString &from, const QString &to, QString *error = nullptr);

@@ -2,6 +2,7 @@
 // the per-user folder when started from the desktop menu, and an earlier
 // version's files taken from the home folder into the per-user folder.
 #include "QmTest.h"
+#include "common/Log.h"
 #include "shell/EarlierFiles.h"
 #include "shell/WorkingFolder.h"
 
@@ -188,7 +189,7 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(bool, ours);
-        QCOMPARE(earlierfiles::looksLikeLog(text), ours);
+        QCOMPARE(Logger::startsLikeLog(text), ours);
     }
 
     // What is taken from the home folder, by what each folder holds.
