@@ -26,13 +26,13 @@ int nextBrowserId = 1;
 quintptr mouseKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
 {
     quintptr s = 0;
-    if (buttons & Qt::LeftButton) s |= 0x0001;
-    if (buttons & Qt::RightButton) s |= 0x0002;
-    if (mods & Qt::ShiftModifier) s |= 0x0004;
-    if (mods & Qt::ControlModifier) s |= 0x0008;
-    if (buttons & Qt::MiddleButton) s |= 0x0010;
-    if (buttons & Qt::BackButton) s |= 0x0020;
-    if (buttons & Qt::ForwardButton) s |= 0x0040;
+    if (buttons & Qt::LeftButton) s |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) s |= MK_RBUTTON;
+    if (mods & Qt::ShiftModifier) s |= MK_SHIFT;
+    if (mods & Qt::ControlModifier) s |= MK_CONTROL;
+    if (buttons & Qt::MiddleButton) s |= MK_MBUTTON;
+    if (buttons & Qt::BackButton) s |= MK_XBUTTON1;
+    if (buttons & Qt::ForwardButton) s |= MK_XBUTTON2;
     return s;
 }
 
@@ -264,7 +264,6 @@ bool BrowserInstance::filterMouse(QEvent *ev)
     TMessage msg;
     if (ev->type() == QEvent::Wheel) {
         auto *w = static_cast<QWheelEvent *>(ev);
-        constexpr quint32 WM_MOUSEHWHEEL = 0x020E;
         const int vertical = w->angleDelta().y();
         const int horizontal = w->angleDelta().x();
         // Windows reports a vertical turn as WM_MOUSEWHEEL and a sideways one

@@ -87,6 +87,10 @@ enum : int {
 
 // Windows message numbers the handlers look at.
 enum : quint32 {
+    WM_NCLBUTTONDOWN = 0x00A1, // non-client mouse messages: WM_NCLBUTTONDOWN to WM_NCMBUTTONUP,
+    WM_NCMBUTTONUP = 0x00A8,   // then WM_NCXBUTTONDOWN to WM_NCXBUTTONDBLCLK
+    WM_NCXBUTTONDOWN = 0x00AB,
+    WM_NCXBUTTONDBLCLK = 0x00AD,
     WM_KEYDOWN = 0x0100,
     WM_KEYUP = 0x0101,
     WM_SYSKEYDOWN = 0x0104,
@@ -104,7 +108,19 @@ enum : quint32 {
     WM_MOUSEWHEEL = 0x020A,
     WM_XBUTTONDOWN = 0x020B,
     WM_XBUTTONUP = 0x020C,
-    WM_XBUTTONDBLCLK = 0x020D
+    WM_XBUTTONDBLCLK = 0x020D,
+    WM_MOUSEHWHEEL = 0x020E
+};
+
+// The key state bits of a mouse message's wParam.
+enum : quintptr {
+    MK_LBUTTON = 0x0001,
+    MK_RBUTTON = 0x0002,
+    MK_SHIFT = 0x0004,
+    MK_CONTROL = 0x0008,
+    MK_MBUTTON = 0x0010,
+    MK_XBUTTON1 = 0x0020,
+    MK_XBUTTON2 = 0x0040
 };
 
 // The operating system's message of a key event.

@@ -10,7 +10,7 @@ namespace {
 // Non-client mouse messages: never sent to the page widget here, but swallowed all the same.
 bool isNonClientButton(quint32 msg)
 {
-    return (msg >= 161 && msg <= 168) || (msg >= 171 && msg <= 173);
+    return (msg >= WM_NCLBUTTONDOWN && msg <= WM_NCMBUTTONUP) || (msg >= WM_NCXBUTTONDOWN && msg <= WM_NCXBUTTONDBLCLK);
 }
 } // namespace
 
