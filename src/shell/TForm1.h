@@ -10,8 +10,6 @@
 #include "common/MainThread.h"
 #include "browser/CefTypes.h"
 #include "ui_TForm1.h"
-#include "viewer/ReadingClock.h"
-#include "viewer/SeenSlides.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -36,8 +34,7 @@ class CatalogueProblem;
 class WindowKeys;
 class QProgressBar;
 class QPushButton;
-class ProgressPrefs;
-namespace progress { struct Record; }
+class ReadingProgress;
 class ScreenReaderNotice;
 
 // The program's version, shown in the window and compared by the update check.
@@ -297,27 +294,13 @@ private:
     void loadCourseProgress(const QString &course); // the course's record, once its preferences are read
     void zoomSettledForProgress();                // the course's own zoom is applied
     void placeChangedForProgress();               // slide or zoom changed: saved a second later
-    void markSlideIfRead();
     void flushCourseProgress();
     void showCourseProgress();
     void showChapterMarks();
     void showCatalogueProgress();
-    progress::Record currentProgress() const;
     PreferenceStore &prefsStore();
 
-    SeenSlides seen_;
-    ReadingClock readingClock_;
-    QElapsedTimer readingTime_;
-    QTimer *readTimer_ = nullptr;
-    QTimer *progressSaveTimer_ = nullptr;
-    QString progressCourse_;       // the course seen_ belongs to; empty while none is open
-    QString progressRelPath_;
-    QDateTime seenChanged_;
-    int pendingSlide_ = -1;        // shown, its page not loaded yet
-    bool progressDirty_ = false;
-    bool zoomSettled_ = false;
-    bool progressWriteFailed_ = false;
-    int saveDeferrals_ = 0;
+    ReadingProgress *progress_ = nullptr; // owns the clock, the timers and the saving; the window shows it
 };
 
 extern TForm1 *Form1;

@@ -1,11 +1,10 @@
-// The slides the learner has read: counted after ReadingClock::ReadMs on
-// screen, shown as chapter marks, a bar by the counter and the catalogue's
-// progress, and saved a second after each change together with the place
-// (slide and zoom), so that a crash loses at most that second.
+// The slides the learner has read, as the window shows them: chapter marks, a
+// bar by the counter, the catalogue's progress, "next unseen" and the
+// catalogue's "Effacer la progression". What is read, when, and its saving
+// belong to ReadingProgress; the window tells it what is on screen.
 #include "common/TextRules.h"
 #include "viewer/CatalogueProgressDelegate.h"
 #include "course/LineFiles.h"
-#include "viewer/ProgressPrefs.h"
 #include "shell/StatusLine.h"
 #include "shell/Dialogs.h"
 #include "shell/ErrorReport.h"
@@ -13,6 +12,8 @@
 #include "shell/TForm1.h"
 #include "viewer/ChapterMarkIcons.h"
 #include "viewer/CourseProgress.h"
+#include "viewer/ProgressPrefs.h"
+#include "viewer/ReadingProgress.h"
 #include "viewer/SlidePosition.h"
 
 #include <QKeyEvent>
@@ -21,10 +22,6 @@
 #include <QPushButton>
 
 namespace {
-constexpr int SaveDelayMs = 1000;
-constexpr int SaveDeferralMs = 50;
-constexpr int MaxSaveDeferrals = 4;
-
 // Shift+F10 on a catalogue entry opens its context menu, as the Menu key does.
 class MenuKeyFilter : public QObject {
 public:
@@ -69,46 +66,26 @@ void showRecord(QListWidgetItem *item, const progress::Record &record)
 
 void TForm1::connectProgress()
 {
-    readingTime_.start();
-    readTimer_ = new QTimer(this);
-    readTimer_->setSingleShot(true);
-    QM_BIND(readTimer_, &QTimer::timeout, markSlideIfRead);
-    progressSaveTimer_ = new QTimer(this);
-    progressSaveTimer_->setSingleShot(true);
-    progressSaveTimer_->setInterval(SaveDelayMs);
-    connect(progressSaveTimer_, &QTimer::timeout, this, [this] {
-        // The file is synced to the disk: not while a slide is on its way to
-        // the screen, unless that takes long.
-        if (pendingSlide_ >= 0 && saveDeferrals_ < MaxSaveDeferrals) {
-            ++saveDeferrals_;
-            progressSaveTimer_->start(SaveDeferralMs);
-            return;
-        }
-        guarded([this] { flushCourseProgress(); });
-    });
+    ReadingProgress::Hooks hooks;
+    hooks.store = [this]() -> PreferenceStore & { return prefsStore(); };
+    hooks.place = [this] {
+        // Until the course's own zoom is applied, the browser still reports another.
+        return ReadingProgress::Place{NumDiapo, progress_->zoomSettled() ? ZoomActuel.load() : ZoomPct};
+    };
+    hooks.closed = [] { return FormClosed; };
+    hooks.saveFailed = [this](const QString &error) {
+        LogEvent(QString(), QStringLiteral("Progression non enregistrée : ") + error);
+    };
+    hooks.run = [](const std::function<void()> &work) { guarded(work); };
+    progress_ = new ReadingProgress(std::move(hooks), this);
+    connect(progress_, &ReadingProgress::seenChanged, this, [this] { showCourseProgress(); });
 
     // The slide counts from when its page is on screen.
-    connect(BrowserCours, &TChromium::loadEnded, this, [this] {
-        if (pendingSlide_ < 0 || progressCourse_.isEmpty() || PageControl->currentWidget() != Cours)
-            return;
-        readingClock_.shown(pendingSlide_, readingTime_.elapsed());
-        pendingSlide_ = -1;
-        readTimer_->start(int(ReadingClock::ReadMs));
-    });
+    connect(BrowserCours, &TChromium::loadEnded, this,
+            [this] { progress_->pageLoaded(PageControl->currentWidget() == Cours); });
     // Another tab in front hides the slide; back on "Cours", it counts anew.
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
-        guarded([this] {
-            markSlideIfRead();
-            if (PageControl->currentWidget() == Cours && !progressCourse_.isEmpty()) {
-                // A slide whose page loaded while another tab was in front counts from now.
-                pendingSlide_ = -1;
-                readingClock_.shown(NumDiapo, readingTime_.elapsed());
-                readTimer_->start(int(ReadingClock::ReadMs));
-            } else {
-                readingClock_.hidden();
-                readTimer_->stop();
-            }
-        });
+        guarded([this] { progress_->tabChanged(PageControl->currentWidget() == Cours, NumDiapo); });
     });
 
     bnonvue = new QPushButton(QStringLiteral("⇥"), PanelBas);
@@ -143,125 +120,58 @@ void TForm1::connectProgress()
             [this] { postToMainThread(this, [this] { showChapterMarks(); }); });
 }
 
-progress::Record TForm1::currentProgress() const
-{
-    progress::Record record;
-    record.seen = seen_;
-    record.total = MaxSlides >= MinSlide ? MaxSlides - MinSlide + 1 : 0;
-    record.lastChange = seenChanged_;
-    return record;
-}
-
 void TForm1::slideShownForProgress()
 {
-    if (progressCourse_.isEmpty())
-        return;
-    markSlideIfRead();
-    // Shown again, the same slide keeps counting; another one waits for its page.
-    readTimer_->stop();
-    readingClock_.hidden();
-    pendingSlide_ = NumDiapo;
-    placeChangedForProgress();
+    progress_->slideRequested(NumDiapo);
 }
 
 void TForm1::placeChangedForProgress()
 {
-    if (progressCourse_.isEmpty())
-        return;
-    progressDirty_ = true;
-    if (!progressSaveTimer_->isActive()) {
-        saveDeferrals_ = 0;
-        progressSaveTimer_->start(SaveDelayMs);
-    }
-}
-
-void TForm1::markSlideIfRead()
-{
-    const std::optional<int> slide = readingClock_.readAt(readingTime_.elapsed());
-    if (!slide || progressCourse_.isEmpty()) {
-        if (const std::optional<qint64> left = readingClock_.msUntilRead(readingTime_.elapsed()); left && *left > 0)
-            readTimer_->start(int(*left));
-        return;
-    }
-    if (*slide < MinSlide || *slide > MaxSlides || !seen_.add(*slide))
-        return;
-    seenChanged_ = QDateTime::currentDateTimeUtc();
-    placeChangedForProgress();
-    showCourseProgress();
+    progress_->placeChanged();
 }
 
 void TForm1::leaveCourseProgress()
 {
-    flushCourseProgress();
-    readTimer_->stop();
-    readingClock_.hidden();
-    progressCourse_.clear();
-    pendingSlide_ = -1;
-    seen_.clear();
-    zoomSettled_ = false;
+    progress_->leave();
     ProgressVues->setVisible(false);
 }
 
 void TForm1::loadCourseProgress(const QString &course)
 {
-    ProgressPrefs prefs(prefsStore());
-    progress::Record record = prefs.read(course);
-    seen_ = record.seen;
-    seenChanged_ = record.lastChange;
-    progressCourse_ = course;
-    progressRelPath_ = CatalogueBase.mid(RootBase.size());
-    // A course that has shrunk keeps only the slides it still has.
-    if (seen_.keepWithin(MinSlide, MaxSlides) || record.total != currentProgress().total)
-        placeChangedForProgress();
+    progress_->open(course, CatalogueBase.mid(RootBase.size()), MinSlide, MaxSlides);
     showCourseProgress();
 }
 
 void TForm1::zoomSettledForProgress()
 {
-    zoomSettled_ = true;
-    placeChangedForProgress();
+    progress_->zoomSettles();
 }
 
 void TForm1::flushCourseProgress()
 {
-    progressSaveTimer_->stop();
-    if (FormClosed)
-        return; // the final save is made; the preference file is let go
-    markSlideIfRead();
-    if (progressCourse_.isEmpty() || !progressDirty_)
-        return;
-    ProgressPrefs::Place place;
-    place.course = progressCourse_;
-    place.relPath = progressRelPath_;
-    place.slide = NumDiapo;
-    // Until the course's own zoom is applied, the browser still reports another.
-    place.zoomPct = zoomSettled_ ? ZoomActuel.load() : ZoomPct;
-    const bool written = ProgressPrefs(prefsStore()).save(place, currentProgress());
-    progressDirty_ = !written;
-    if (!written && !progressWriteFailed_)
-        LogEvent(QString(), QStringLiteral("Progression non enregistrée : ") + prefsStore().lastError());
-    progressWriteFailed_ = !written;
+    progress_->flush();
 }
 
 void TForm1::showCourseProgress()
 {
-    const progress::Record record = currentProgress();
+    const progress::Record record = progress_->record();
     ProgressVues->setRange(0, std::max(record.total, 1));
     ProgressVues->setValue(record.seenCount());
     const QString name = progress::counterName(record.seenCount(), record.total);
     ProgressVues->setAccessibleName(name);
     ProgressVues->setToolTip(name);
-    ProgressVues->setVisible(!progressCourse_.isEmpty() && record.total > 0);
+    ProgressVues->setVisible(progress_->isOpen() && record.total > 0);
     showChapterMarks();
-    if (QListWidgetItem *item = catalogueItem(ListeDesCours, progressCourse_))
+    if (QListWidgetItem *item = catalogueItem(ListeDesCours, progress_->course()))
         showRecord(item, record);
 }
 
 void TForm1::showChapterMarks()
 {
-    const bool marked = !progressCourse_.isEmpty() && LignesSommaire && !linefiles::isLinksFile(urlSommaire);
+    const bool marked = progress_->isOpen() && LignesSommaire && !linefiles::isLinksFile(urlSommaire);
     const std::vector<progress::Mark> marks =
-        marked ? progress::chapterMarks(*LignesSommaire, TreeView1->topLevelItemCount(), MinSlide, MaxSlides, seen_)
+        marked ? progress::chapterMarks(*LignesSommaire, TreeView1->topLevelItemCount(), MinSlide, MaxSlides,
+                                        progress_->record().seen)
                : std::vector<progress::Mark>();
     for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
         const progress::Mark mark = size_t(i) < marks.size() ? marks[size_t(i)] : progress::Mark::None;
@@ -282,16 +192,15 @@ void TForm1::showCatalogueProgress()
         const QString course = item->text();
         if (course == QLatin1String(".."))
             continue;
-        showRecord(item, qm::asciiEqualsIgnoreCase(course, progressCourse_) ? currentProgress() : prefs.read(course));
+        showRecord(item, qm::asciiEqualsIgnoreCase(course, progress_->course()) ? progress_->record() : prefs.read(course));
     }
 }
 
 void TForm1::bnonvueClick()
 {
-    if (progressCourse_.isEmpty())
+    if (!progress_->isOpen())
         return;
-    markSlideIfRead();
-    const std::optional<int> next = seen_.nextUnseen(NumDiapo, MinSlide, MaxSlides);
+    const std::optional<int> next = progress_->nextUnseen(NumDiapo);
     if (!next) {
         statusLine_->show(progress::allSeenText());
         return;
@@ -328,24 +237,14 @@ void TForm1::EffacerProgressionClick()
                                            "seront de nouveau comptées comme non vues.")
                                 .arg(course)))
         return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (qm::asciiEqualsIgnoreCase(course, progressCourse_)) {
-        seen_.clear();
-        seenChanged_ = now;
-        // The slide on screen counts again from now.
-        readingClock_.hidden();
-        if (PageControl->currentWidget() == Cours && pendingSlide_ < 0) {
-            readingClock_.shown(NumDiapo, readingTime_.elapsed());
-            readTimer_->start(int(ReadingClock::ReadMs));
-        }
-        progressDirty_ = true;
-        flushCourseProgress();
+    if (qm::asciiEqualsIgnoreCase(course, progress_->course())) {
+        progress_->clearSeen(PageControl->currentWidget() == Cours, NumDiapo);
         showCourseProgress();
     } else {
         ProgressPrefs prefs(prefsStore());
         progress::Record record = prefs.read(course);
         record.seen.clear();
-        record.lastChange = now;
+        record.lastChange = QDateTime::currentDateTimeUtc();
         prefs.saveRecord(course, record);
         showRecord(item, record);
     }

@@ -3,6 +3,7 @@
 #include "shell/Desktop.h"
 #include "browser/TChromium.h"
 #include "shell/TForm1.h"
+#include "viewer/ReadingProgress.h"
 #include "viewer/ZoomReports.h"
 
 namespace {
@@ -46,7 +47,7 @@ void TForm1::BrowserCoursZoomPctAvailable(TChromium *, double zoomPct)
 {
     ZoomActuel.store(zoomPct);
     viewer::noteZoomReport();
-    if (zoomSettled_)
+    if (progress_->zoomSettled())
         placeChangedForProgress(); // the learner's zoom, saved with the place
 }
 
