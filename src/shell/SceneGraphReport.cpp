@@ -1,7 +1,6 @@
 #include "shell/SceneGraphReport.h"
 
 #include "browser/TChromium.h"
-#include "shell/TForm1.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -50,13 +49,13 @@ QList<QSGRendererInterface::GraphicsApi> apisInUse()
     return apis;
 }
 
-void reportOnceWhenAsked(TForm1 &form)
+void reportOnceWhenAsked(const QList<TChromium *> &browsers)
 {
     if (!qEnvironmentVariableIsSet("QUILLMERE_REPORT_SCENE_GRAPH"))
         return;
     auto done = std::make_shared<bool>(false);
-    for (TChromium *browser : {form.BrowserCours, form.BrowserExam, form.BrowserAutres}) {
-        QObject::connect(browser, &TChromium::browserCreated, &form, [browser, done] {
+    for (TChromium *browser : browsers) {
+        QObject::connect(browser, &TChromium::browserCreated, browser, [browser, done] {
             auto *view = qobject_cast<QWebEngineView *>(browser->View());
             if (!view)
                 return;

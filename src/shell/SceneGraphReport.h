@@ -6,7 +6,7 @@
 #include <QSGRendererInterface>
 #include <QString>
 
-class TForm1;
+class TChromium;
 
 namespace scenegraph {
 
@@ -18,9 +18,9 @@ QString reportLine(const QList<QSGRendererInterface::GraphicsApi> &apis);
 QList<QSGRendererInterface::GraphicsApi> apisInUse();
 
 // With QUILLMERE_REPORT_SCENE_GRAPH set: prints reportLine(apisInUse()) on
-// standard error once, when the first of the three browsers has finished a
+// standard error once, when the first of the browsers has finished a
 // load (its view then has its scene graph). Not in log.txt: a log line shows in the
 // status line, which then holds the course load's last words.
-void reportOnceWhenAsked(TForm1 &form);
+void reportOnceWhenAsked(const QList<TChromium *> &browsers);
 
 } // namespace scenegraph

@@ -100,7 +100,7 @@ int main(int argc, char **argv)
         reportReadinessWhenAsked(form);
         reportCourseLoadsWhenAsked(form);
         form.LogEvent(QString(), renderpath::logText(renderPath)); // a detail-only line, as the adoption above
-        scenegraph::reportOnceWhenAsked(form); // what the views' scene graph really runs
+        scenegraph::reportOnceWhenAsked({form.BrowserCours, form.BrowserExam, form.BrowserAutres}); // what the views' scene graph really runs
         if (form.Closing) {
             startuppicture::close();
             form.close(); // a mandatory update ends the program before the window shows
