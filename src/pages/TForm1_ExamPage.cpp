@@ -4,6 +4,7 @@
 #include "pages/ExamFocus.h"
 #include "pages/PageLoadFailure.h"
 #include "browser/TChromium.h"
+#include "shell/ErrorReport.h"
 #include "shell/TForm1.h"
 
 #include <QApplication>
