@@ -162,11 +162,20 @@ private slots:
         QCOMPARE(form->numslide->text(), QStringLiteral("1 / 5"));
     }
 
-    // Read 1 and 2, pass 3 under a held key, leave 4 by the number box for 5, read 5.
+    // Read 1, leave 2 before the rule's 1.5 s and come back to read it, pass 3
+    // under a held key, leave 4 by the number box for 5, read 5.
     void learnersWalk_countsOnlyWhatWasRead()
     {
         read(1, 1700);
         focusSlide();
+        x.tap("Right");
+        waitSlide(2);
+        QCOMPARE(counterName(), QStringLiteral("diapositives vues : 1 sur 5")); // 1.7 s is read
+        read(2, 1300);
+        x.tap("Left");
+        waitSlide(1);
+        settle();
+        QCOMPARE(counterName(), QStringLiteral("diapositives vues : 1 sur 5")); // 1.3 s is not
         x.tap("Right");
         read(2, 1700);
         x.tap("Right");
