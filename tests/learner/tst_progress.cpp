@@ -78,12 +78,14 @@ class TestProgress : public QObject {
 
     QElapsedTimer clock;
     qint64 pageLoadedAt = 0; // the course browser's last load ended, on clock
+    QString pageLoaded;      // and its page
 
     // Reads the slide on screen until `ms` after its page has loaded (the
     // moment the program counts from, not the moment this test noticed it).
     void read(int n, int ms)
     {
         waitSlide(n);
+        QM_TRY_VERIFY(pageLoaded.endsWith(slidePage(n))); // the browser's own word may come a little later
         settle(int(qMax<qint64>(0, pageLoadedAt + ms - clock.elapsed())));
     }
     void waitSlide(int n)
@@ -141,7 +143,10 @@ class TestProgress : public QObject {
         h = fixture.openForm(prefs);
         QVERIFY(h);
         form = h->form;
-        connect(form->BrowserCours, &TChromium::loadEnded, this, [this] { pageLoadedAt = clock.elapsed(); });
+        connect(form->BrowserCours, &TChromium::loadEnded, this, [this] {
+            pageLoadedAt = clock.elapsed();
+            pageLoaded = form->BrowserCours->DocumentURL();
+        });
         QM_TRY_VERIFY(h->logEntries().contains(QStringLiteral("Le cours est chargé")));
         QM_TRY_VERIFY(x.isMaximized(form->winId()));
         QM_TRY_VERIFY(x.activeWindow() == form->winId());
