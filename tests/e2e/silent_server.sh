@@ -31,9 +31,26 @@ trap cleanup EXIT
 connections() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["connections"])' "$tmp/silent.json"; }
 # When the first wait began: the silent server's first connection, in milliseconds since the epoch.
 first_accepted_ms() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["accepted_ms"][0])' "$tmp/silent.json"; }
-now_ms() { date +%s%3N; }
 # shoot WINDOW NAME: the window as on the screen now, in $tmp/NAME.png.
 shoot() { import -window "$1" -resize 300% "$tmp/$2.png" 2>/dev/null; }
+# shoot_timed WINDOW NAME: the same, taken within a few milliseconds; prints
+# when the X server was asked and when it answered (milliseconds since the epoch).
+shoot_timed() {
+    "$XPYTHON" - "$1" "$tmp/$2.ppm" "$QM_SOURCE_DIR/tests/learner" <<'PY' || return 1
+import sys
+from Xlib import X, display
+sys.path.insert(0, sys.argv[3])
+from screen_after_connect import now_ms, save_ppm
+window = display.Display().create_resource_object("window", int(sys.argv[1], 0))
+size = window.get_geometry()
+before = now_ms()
+image = window.get_image(0, 0, size.width, size.height, X.ZPixmap, 0xFFFFFFFF)
+after = now_ms()
+save_ppm(image, size.width, size.height, sys.argv[2])
+print(int(before), int(after))
+PY
+    convert "$tmp/$2.ppm" -resize 300% "$tmp/$2.png"
+}
 # ocr_shot NAME: the text of $tmp/NAME.png as tesseract reads it, letters folded to lower case.
 ocr_shot() { tesseract "$tmp/$1.png" stdout -l fra --psm 6 2>/dev/null | tr '[:upper:]' '[:lower:]' | tr -s ' \n' ' '; }
 # ocr_window WINDOW NAME: the window's text as tesseract reads it, letters folded to lower case.
@@ -68,9 +85,7 @@ pass "the start-up picture shows after $(awk -v a="$started" -v b="$shown" 'BEGI
 wait_for 6 eval "[ \"\$(connections)\" -ge 1 ]" || abort "the program reaches the silent server"
 sleep 3
 began="$(first_accepted_ms)"
-before=$(now_ms)
-shoot "$picture" picture
-after=$(now_ms)
+read -r before after < <(shoot_timed "$picture" picture)
 said="$(ocr_shot picture)"
 if [[ "$said" == *"attente du serveur content.localhost"* ]]; then
     pass "the picture names the server while waiting: $said"
