@@ -25,14 +25,21 @@ sample is an error, and the exit status is then 1.
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(1, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 from learner_bench import (COURSES, WATCHED, PixelWatch, Program, Screen,  # noqa: E402
                            median, now, program_env, say, wait_for)
+from windows_named import titled  # noqa: E402
+
+# The main window by its _NET_WM_NAME, not WM_NAME (`xdotool search --name`), which Qt writes in
+# the encoding of the viewer's locale.
+MAIN_WINDOW = re.compile("^Quill Mere")
 
 
 def trusting_home(work, ca):
@@ -127,7 +134,7 @@ def silent_run(args, screen, env, work, results, errors):
         seen = None
         deadline = p.started + 120
         while now() < deadline and seen is None:
-            windows = screen.xdotool("search", "--onlyvisible", "--name", "^Quill Mere").split()
+            windows = [str(w) for w in titled(screen.x, MAIN_WINDOW)]
             if windows:
                 taken = now()
                 if "réessayer" in ocr_window(screen, windows[0], folder):

@@ -74,8 +74,12 @@ a11y_start_session
 
 # The screen reader first, as a learner's session starts it; its own settings
 # in a folder of the test's, its debug file written line by line (orca_line_log.py).
+# It speaks the language of the tables (its untranslated English) whatever the
+# caller's: its translations follow LANGUAGE and LANG even where that locale is
+# not installed.
 mkdir -p "$tmp/orca-prefs"
-/usr/bin/python3 "$here/orca_line_log.py" -d speech -u "$tmp/orca-prefs" --debug-file "$tmp/orca.log" > "$tmp/orca.out" 2>&1 &
+env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 \
+    /usr/bin/python3 "$here/orca_line_log.py" -d speech -u "$tmp/orca-prefs" --debug-file "$tmp/orca.log" > "$tmp/orca.out" 2>&1 &
 orca_pid=$!
 orca_ready() { grep -aq "Orca is ready\|ORCA: Orca is ready\|Orca: ready" "$tmp/orca.log" 2>/dev/null; }
 screen_reader_on() {

@@ -17,6 +17,8 @@ PHASE, ORCA_LOG, VIEWER_PID, REQUESTS_LOG = sys.argv[1], sys.argv[2], int(sys.ar
 EXPLORE = os.environ.get("QM_ORCA_EXPLORE") == "1"
 # The utterance, then the voice it is said in: SPEECH OUTPUT: 'text' {'established': …}
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:\{.*)?$", re.M)
+# Where Orca's focus goes: "ORCA: Changing locusOfFocus from [role | name] to [role | name]. Notify: …"
+FOCUSED = re.compile(r"Changing locusOfFocus from (?:None|\[.*?\]) to (\[.*\])\. Notify: ")
 # Orca is done with a key once its log has been quiet this long (a reading
 # time, not a measurement), and never waited for longer than the limit.
 QUIET, LIMIT = 2.0, 12.0
@@ -38,7 +40,7 @@ class Speech:
         self.rest = ""
         self.pressed = None
         self.partial = None
-        self.events = []  # ("key", name) and ("say", text), in the log's order
+        self.events = []  # ("key", name), ("say", text) and ("focus", "[role | name]"), in the log's order
 
     def size(self):
         try:
@@ -61,7 +63,10 @@ class Speech:
                     self.events.append(("say", m.group(1)))
                     self.partial = None
                 continue
-            if "KEYBOARD_EVENT:" in line:
+            focused = FOCUSED.search(line)
+            if focused:
+                self.events.append(("focus", focused.group(1)))
+            elif "KEYBOARD_EVENT:" in line:
                 self.pressed = "ATSPI_KEY_PRESSED_EVENT" in line
             elif "keyval_name=(" in line and self.pressed:
                 name = line.split("keyval_name=(", 1)[1].rstrip(")")
@@ -100,16 +105,29 @@ class Speech:
                 seen += 1
                 if seen > number:
                     break
-            elif seen == number:
+            elif kind == "say" and seen == number:
                 said.append(value)
         return said
+
+    def focus_after_key(self, number):
+        """Where Orca's focus was once it was done with the key numbered number, before the next key."""
+        focus, seen = None, 0
+        for kind, value in self.events:
+            if kind == "key":
+                seen += 1
+                if seen > number:
+                    break
+            elif kind == "focus":
+                focus = value
+        return focus
 
     def before_keys(self):
         said = []
         for kind, value in self.events:
             if kind == "key":
                 break
-            said.append(value)
+            if kind == "say":
+                said.append(value)
         return said
 
 
@@ -133,12 +151,50 @@ def press(keys):
     return before + 1
 
 
-def heard(utterances, expected, unexpected=()):
-    """expected: texts each said in some utterance (a tuple: one of its texts)."""
+class Focus:
+    """In a row's expected texts: where Orca's focus must be once it is done with
+    the key ("role | name", or its start). Apart from what was said: the
+    program's own notices are said without moving Orca's focus."""
+
+    def __init__(self, where):
+        self.where = where
+
+    def __str__(self):
+        return "its focus on [%s" % self.where
+
+
+class Alone:
+    """In a row's expected texts: a text said as a whole utterance (« selected »,
+    which « not selected » must not pass for; a key's echo)."""
+
+    def __init__(self, text):
+        self.text = text
+
+    def __str__(self):
+        return "« %s » alone" % self.text
+
+
+def described(e):
+    if isinstance(e, tuple):
+        return " or ".join("« %s »" % t for t in e)
+    return str(e) if isinstance(e, (Focus, Alone)) else "« %s »" % e
+
+
+def heard(utterances, expected, unexpected=(), focus=None):
+    """expected: texts each said in some utterance (a tuple: one of its texts;
+    Alone: an utterance itself; Focus: where Orca's focus is, given as focus)."""
     joined = " | ".join(utterances)
     said = lambda text: any(text in u for u in utterances)
-    ok = all(any(said(t) for t in e) if isinstance(e, tuple) else said(e) for e in expected) and \
-        not any(said(x) for x in unexpected)
+
+    def holds(e):
+        if isinstance(e, tuple):
+            return any(said(t) for t in e)
+        if isinstance(e, Focus):
+            return focus is not None and focus.startswith("[" + e.where)
+        if isinstance(e, Alone):
+            return e.text in (u.strip() for u in utterances)
+        return said(e)
+    ok = all(holds(e) for e in expected) and not any(said(x) for x in unexpected)
     return ok, joined
 
 
@@ -169,13 +225,23 @@ def judge():
     flush_log()
     for title, number, (keys, expected, unexpected, what) in PRESSED:
         said = speech.after_key(number)
+        focus = speech.focus_after_key(number)
         if EXPLORE:
-            print("%-14s -> %s" % (keys, " | ".join(said)), flush=True)
+            print("%-14s -> %s   [focus: %s]" % (keys, " | ".join(said), focus), flush=True)
             continue
-        ok, joined = heard(said, expected, unexpected)
-        report(ok, "%s: %s (%s): Orca says %s%s (heard: %s)" % (
-            title, what, keys, " + ".join("« %s »" % (" or ".join(e) if isinstance(e, tuple) else e) for e in expected) or "nothing in particular",
-            "".join(", never « %s »" % x for x in unexpected), joined or "nothing"))
+        if not expected and not unexpected:
+            report(False, "%s: %s (%s): the row expects something" % (title, what, keys))
+            continue
+        # What was heard (the program's notices among it), then apart, where Orca's focus is.
+        spoken = [e for e in expected if not isinstance(e, Focus)]
+        if spoken or unexpected:
+            ok, joined = heard(said, spoken, unexpected)
+            report(ok, "%s: %s (%s): Orca says %s%s (heard: %s)" % (
+                title, what, keys, " + ".join(described(e) for e in spoken) or "nothing in particular",
+                "".join(", never « %s »" % x for x in unexpected), joined or "nothing"))
+        for where in (e for e in expected if isinstance(e, Focus)):
+            ok, _ = heard(said, [where], focus=focus)
+            report(ok, "%s: %s (%s): Orca's focus is on [%s (focus: %s)" % (title, what, keys, where.where, focus))
 
 
 def exam_field_text(label):
@@ -204,13 +270,16 @@ SLIDE2 = "Diapositive 2 sur 12, Les trois réflexes"
 SLIDE3 = "Diapositive 3 sur 12, Protéger"
 SLIDE4 = "Diapositive 4 sur 12"
 TREE = "Chapitres du cours tree"
+# Orca's focus on slide 2's page, where the program's notice of the slide does not put it.
+ON_SLIDE2 = Focus("document web | Les trois réflexes]")
+COMMENT_FIELD = Focus("text | Commentaire")
 # Each row: keys, what Orca must say after them, what it must not, what the learner did.
 # The course loaded, « Cours » is in front with the focus on the slide.
 COURS = [
     ("F6", [TREE], [], "F6 from the slide to the chapter tree"),
     ("F6", ["Cours page tab list"], [], "F6 on to the tab bar"),
     # Orca's focus goes into the page, where reading on (say-all) starts.
-    ("F6", [SLIDE2, "Les trois réflexes document web"], [], "F6 back onto the slide"),
+    ("F6", [SLIDE2, "Les trois réflexes document web", ON_SLIDE2], [], "F6 back onto the slide"),
     # Reading on goes through the slide's text, words no notice contains.
     ("KP_Add", ["Devant un accident, trois actions", "Un sauveteur blessé"], ["Cours page tab list"],
      "say-all reads the slide's text, not the control before it"),
@@ -229,14 +298,14 @@ COURS = [
     ("Tab", ["Cours page tab list"], [], "Tab to the tab bar"),
     ("Tab", ["Texte à rechercher text"], [], "Tab to the find box"),
     ("Tab", ["Rechercher push button"], [], "Tab to the find button"),
-    ("Tab", [SLIDE2], [], "Tab back round to the slide"),
+    ("Tab", [SLIDE2, ON_SLIDE2], [], "Tab back round to the slide"),
     # Into another chapter: the tree follows, without a word of it.
     ("Right", [SLIDE3], [TREE], "Right on the slide turns it, the focus staying there"),
     ("Right", [SLIDE4], [TREE], "Right again turns the next: the focus stayed on the slide"),
     ("Left", [SLIDE3], [TREE], "Left on the slide turns back"),
     ("Left", [SLIDE2], [TREE], "Left again"),
     ("shift+Tab", ["Rechercher push button"], [], "Shift+Tab back from the slide"),
-    ("F6", [SLIDE2], [], "F6 from a control to the slide"),
+    ("F6", [SLIDE2, ON_SLIDE2], [], "F6 from a control to the slide"),
     ("F6", [TREE], [], "F6 on to the chapter tree"),
     ("Down", [SLIDE3], [], "a chapter chosen by keyboard in the tree"),
     ("Up", [SLIDE2], [], "the chapter before, by keyboard"),
@@ -254,19 +323,19 @@ COURS = [
 ]
 EXAMENS = [
     ("ctrl+Tab", ["Examens page tab"], [], "Ctrl+Tab to the exam tab"),
-    ("F6", ["Page d'examen"], [], "F6 into the exam page"),
+    ("F6", ["Page d'examen", Focus("document web | Examen]")], [], "F6 into the exam page"),
     ("Tab", ["Alerter", "radio button"], [], "Tab to the first answer"),
     ("Down", ["Protéger"], [], "Down chooses the next answer"),
     ("Tab", ["15", "radio button"], [], "Tab to the second question"),
     ("Down", ["18"], [], "Down"),
     ("Down", ["112"], [], "Down chooses « 112 »"),
     ("Tab", ["La mettre en position latérale de sécurité", "radio button"], [], "Tab to the third question"),
-    ("space", ["selected"], [], "Space chooses it"),
+    ("space", [Alone("selected")], ["not selected"], "Space chooses it"),
     # In the field, keys are echoed by Orca, and nothing reaches the page.
     ("Tab", ["Commentaire (facultatif)", "text"], [], "Tab to the comment field"),
-    ("a", [], [], "a letter typed in the field"),
-    ("space", [], [], "a space typed in the field"),
-    ("Return", [], ["Résultat"], "Enter in the field sends nothing"),
+    ("a", [Alone("a"), COMMENT_FIELD], [], "a letter typed in the field"),
+    ("space", [Alone("space"), COMMENT_FIELD], [], "a space typed in the field"),
+    ("Return", [COMMENT_FIELD], ["Résultat"], "Enter in the field sends nothing"),
     ("Tab", ["Corriger push button"], [], "Tab to « Corriger »"),
     ("Return", ["Résultat : 3 bonne(s) réponse(s) sur 3."], [], "Enter on « Corriger » marks the exam"),
     ("shift+Tab", ["Corriger push button"], [], "Shift+Tab back to « Corriger »"),
@@ -274,7 +343,7 @@ EXAMENS = [
 ]
 RESSOURCES = [
     ("ctrl+Tab", ["Ressources page tab"], [], "Ctrl+Tab to the resources tab"),
-    ("F6", ["Page de ressources"], [], "F6 into the resources page"),
+    ("F6", ["Page de ressources", Focus("document web | Ressources]")], [], "F6 into the resources page"),
     ("Tab", ["Fiche réflexe", "link"], [], "Tab to the first link"),
     # A download's start and end, said where the focus is: this one ends at
     # once, and its end waits for its start to be heard.
@@ -336,6 +405,17 @@ def wait_for_speech(text, seconds):
     return False
 
 
+# The course load refused: its message boxes, one after the other, then where Orca's focus comes back to.
+MESSAGE_BOXES = 3
+REFUSED_FOCUS = "[push button | Charger ce cours"
+
+
+def message_boxes_open():
+    """The message boxes on the screen, by their title."""
+    finder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "windows_named.py")
+    return subprocess.run([sys.executable, finder, "^Quillmere$"], capture_output=True, text=True).stdout.split()
+
+
 def phase_refused():
     """The server refuses connections: a course chosen on « Paramètres » (the
     tab in front, its tab bar focused, after the tour) cannot load."""
@@ -346,22 +426,32 @@ def phase_refused():
         ("Tab", ["Liste des cours"], [], "Tab to the course list"),
         ("Home", ["Les abeilles et la ruche"], [], "Home: the first course"),
         ("Tab", ["Charger ce cours push button"], [], "Tab to « Charger ce cours »"),
-        ("space", [], [], "Space loads the course"),
+        # The load fails: its first message box, with the focus.
+        ("space", ["alert Quillmere", "Cours Les abeilles et la ruche non disponible", Focus("push button | OK]")],
+         [], "Space loads the course"),
     ]
     run_table("Refused", rows)
     # The course loads when the loading timer fires; each failed read has its message box.
     opened = wait_for_speech("alert Quillmere", 40)
-    report(opened, "Refused: a message box opens and is spoken as an alert")
-    boxes, said = 0, []
-    while opened and boxes < 4:
+    shown = message_boxes_open()
+    report(opened and len(shown) == 1, "Refused: a message box opens and is spoken as an alert (on the screen: %s)" % shown)
+    boxes, said, number = 0, [], None
+    while opened and boxes < MESSAGE_BOXES + 2:  # a few more than due, to see them, not forever
         number = press("Return")  # OK
         boxes += 1
         flush_log()
         said = speech.after_key(number)
         opened = any("alert" in u for u in said)  # the next box
+    left = message_boxes_open()
+    report(boxes == MESSAGE_BOXES and not opened and not left,
+           "Refused: the %d message boxes come one after the other and the last one closes (closed %d; "
+           "another said after the last: %s; still on the screen: %s)" % (MESSAGE_BOXES, boxes, opened, left))
     ok, joined = heard(said, ["n'a pas pu être chargé", "connexion refusée", "Réessayer"])
     report(ok, "Refused: once the last of %d message boxes is closed, the explanation is said with its cause and "
            "« Réessayer » (heard: %s)" % (boxes, joined))
+    focus = speech.focus_after_key(number) if number else None
+    report(focus is not None and focus.startswith(REFUSED_FOCUS),
+           "Refused: Orca's focus is back in the window, on %s] (focus: %s)" % (REFUSED_FOCUS, focus))
     judge()
 
 

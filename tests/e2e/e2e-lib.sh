@@ -97,7 +97,8 @@ log_has() { [ -f "$workdir/log.txt" ] && tr -d '\r' < "$workdir/log.txt" | grep 
 # server's log cannot tell, as a slide fetched ahead is shown from the browser's memory.
 shown() { [ -f "$tmp/viewer.out" ] && grep -Eq "^quillmere-loaded 1 .*/abeilles/diapo$1\.jpg$" "$tmp/viewer.out"; }
 viewer_gone() { ! kill -0 "$viewer_pid" 2>/dev/null; }
-windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
+# windows_named PATTERN: the visible windows whose title (_NET_WM_NAME) matches, whatever the locale.
+windows_named() { "$XPYTHON" "$E2E_DIR/windows_named.py" "$1" 2>/dev/null; }
 window_named() { windows_named "$1" | head -n 1; }
 # wait_window SECONDS PATTERN: prints the first window so named once it shows.
 wait_window() { wait_for "$1" window_named "$2" >/dev/null && window_named "$2"; }

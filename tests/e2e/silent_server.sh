@@ -29,11 +29,32 @@ cleanup() {
 trap cleanup EXIT
 
 connections() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["connections"])' "$tmp/silent.json"; }
-# ocr_window WINDOW NAME: the window's text as tesseract reads it, letters folded to lower case.
-ocr_window() {
-    import -window "$1" -resize 300% "$tmp/$2.png" 2>/dev/null || return 1
-    tesseract "$tmp/$2.png" stdout -l fra --psm 6 2>/dev/null | tr '[:upper:]' '[:lower:]' | tr -s ' \n' ' '
+# When the first wait began: the silent server's first connection, in milliseconds since the epoch.
+first_accepted_ms() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["accepted_ms"][0])' "$tmp/silent.json"; }
+# shoot WINDOW NAME: the window as on the screen now, in $tmp/NAME.png.
+shoot() { import -window "$1" -resize 300% "$tmp/$2.png" 2>/dev/null; }
+# shoot_timed WINDOW NAME: the same, taken within a few milliseconds; prints
+# when the X server was asked and when it answered (milliseconds since the epoch).
+shoot_timed() {
+    "$XPYTHON" - "$1" "$tmp/$2.ppm" "$QM_SOURCE_DIR/tests/learner" <<'PY' || return 1
+import sys
+from Xlib import X, display
+sys.path.insert(0, sys.argv[3])
+from screen_after_connect import now_ms, save_ppm
+window = display.Display().create_resource_object("window", int(sys.argv[1], 0))
+size = window.get_geometry()
+before = now_ms()
+image = window.get_image(0, 0, size.width, size.height, X.ZPixmap, 0xFFFFFFFF)
+after = now_ms()
+save_ppm(image, size.width, size.height, sys.argv[2])
+print(int(before), int(after))
+PY
+    convert "$tmp/$2.ppm" -resize 300% "$tmp/$2.png"
 }
+# ocr_shot NAME: the text of $tmp/NAME.png as tesseract reads it, letters folded to lower case.
+ocr_shot() { tesseract "$tmp/$1.png" stdout -l fra --psm 6 2>/dev/null | tr '[:upper:]' '[:lower:]' | tr -s ' \n' ' '; }
+# ocr_window WINDOW NAME: the window's text as tesseract reads it, letters folded to lower case.
+ocr_window() { shoot "$1" "$2" && ocr_shot "$2"; }
 
 # --- set-up: window manager, program, silent server, settings with the default time-outs ---
 e2e_private_home
@@ -63,11 +84,28 @@ shown=$(date +%s.%N)
 pass "the start-up picture shows after $(awk -v a="$started" -v b="$shown" 'BEGIN { printf "%.2f", b - a }') s"
 wait_for 6 eval "[ \"\$(connections)\" -ge 1 ]" || abort "the program reaches the silent server"
 sleep 3
-said="$(ocr_window "$picture" picture)"
+began="$(first_accepted_ms)"
+read -r before after < <(shoot_timed "$picture" picture)
+said="$(ocr_shot picture)"
 if [[ "$said" == *"attente du serveur content.localhost"* ]]; then
     pass "the picture names the server while waiting: $said"
 else
     fail "the picture names the server while waiting; read: $said"
+fi
+# The seconds counted are the seconds waited: at most those waited when the
+# screen was read, at least those waited half a second before (the count is
+# told on a wake-up every 200 ms, then painted). The count ends the line, and
+# tesseract reads the small "s" after it as "5" ("4 s" as "45").
+counted=""
+if [[ "$said" =~ attente\ du\ serveur\ content\.localhost.*[^0-9]([0-9]+)\ ?[s5]\ *$ ]]; then
+    counted="${BASH_REMATCH[1]}"
+fi
+least=$(( (before - began - 500) / 1000 ))
+most=$(( (after - began) / 1000 ))
+if [ -n "$counted" ] && [ "$counted" -ge "$least" ] && [ "$counted" -le "$most" ]; then
+    pass "the picture counts the seconds waited: $counted s (waited $least to $most s)"
+else
+    fail "the picture counts the seconds waited: read \"${counted:-no count}\", waited $least to $most s"
 fi
 
 # --- the window, the course load's messages, the explanation ---

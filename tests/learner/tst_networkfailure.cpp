@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 Q_DECLARE_METATYPE(FailureCause)
 
@@ -113,20 +116,40 @@ private slots:
         QM_TRY_VERIFY(x.activeWindow() == form->winId());
         settle();
         const int failuresBefore = int(h->logText().count(failedCatalogue));
-        const QString shotFile = shots.filePath(QStringLiteral("waiting.png"));
-        QVERIFY(QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                                               QStringLiteral("sleep 2.6; import -window root %1").arg(shotFile)}));
+        // The wait blocks this thread: another process takes the status line 2.6 s into it.
+        const QString shotFile = shots.filePath(QStringLiteral("waiting.ppm"));
+        const QRect line(form->ActionEnCours->mapToGlobal(QPoint(0, 0)), form->ActionEnCours->size());
+        QVERIFY(QProcess::startDetached(
+            QStringLiteral("/usr/bin/python3"), // the system's, with python3-xlib
+            {QStringLiteral(QM_SOURCE_DIR "/tests/learner/screen_after_connect.py"), QString::number(port),
+             QStringLiteral("2.6"), QString::number(line.x()), QString::number(line.y()),
+             QString::number(line.width()), QString::number(line.height()), shotFile}));
+        QM_TRY_VERIFY(QFile::exists(shotFile + QStringLiteral(".ready")));
         x.click(form->Reessayer->mapToGlobal(form->Reessayer->rect().center()));
         QM_TRY_VERIFY(h->logText().count(failedCatalogue) == failuresBefore + 1);
         QCOMPARE(silent.connections(), 2);
         QM_TRY_VERIFY(QFile::exists(shotFile));
         settle();
-        const QRect line(form->ActionEnCours->mapToGlobal(QPoint(0, 0)), form->ActionEnCours->size());
-        const QString waiting = ocr(QImage(shotFile).copy(line), QStringLiteral("status-line-waiting"));
+        const QString waiting = ocr(QImage(shotFile), QStringLiteral("status-line-waiting"));
         const QString expected = QStringLiteral("En attente du serveur content.localhost:%1 : 2 s").arg(port);
-        QVERIFY2(folded(waiting).startsWith(folded(QStringLiteral("En attente du serveur content.localhost"))),
-                 qPrintable("read: " + waiting + "\nexpected: " + expected));
-        QVERIFY2(folded(waiting).contains(QStringLiteral(" s")), qPrintable("read: " + waiting));
+        const QString prefix = folded(QStringLiteral("En attente du serveur content.localhost"));
+        QVERIFY2(folded(waiting).startsWith(prefix), qPrintable("read: " + waiting + "\nexpected: " + expected));
+        // The seconds shown are the seconds waited: at most those waited when the
+        // screen was taken (the connection seen up to 150 ms late on a busy
+        // machine), at least those waited half a second before (the count is told
+        // on a wake-up every 200 ms, then painted). The count ends the line;
+        // tesseract may read the small "s" after it as "5" ("2 s" as "25").
+        QFile timesFile(shotFile + QStringLiteral(".json"));
+        QVERIFY(timesFile.open(QIODevice::ReadOnly));
+        const QJsonObject times = QJsonDocument::fromJson(timesFile.readAll()).object();
+        const double connected = times.value(QStringLiteral("connected")).toDouble();
+        const int least = int((times.value(QStringLiteral("before")).toDouble() - connected - 500) / 1000);
+        const int most = int((times.value(QStringLiteral("after")).toDouble() - connected + 150) / 1000);
+        const QRegularExpressionMatch count =
+            QRegularExpression(QStringLiteral(" (\\d+?) ?[s5]$")).match(folded(waiting).mid(prefix.size()));
+        const int counted = count.hasMatch() ? count.captured(1).toInt() : -1;
+        QVERIFY2(counted >= least && counted <= most && least >= 1,
+                 qPrintable(QStringLiteral("read: %1\nexpected: %2 to %3 s").arg(waiting).arg(least).arg(most)));
         // Once over, the status line says what it said before the wait, not the count.
         QVERIFY(!form->ActionEnCours->text().contains(QStringLiteral("En attente")));
 

@@ -10,6 +10,7 @@
 #include "viewer/CatalogueProgressDelegate.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
@@ -75,11 +76,17 @@ class TestProgress : public QObject {
     int slide() const { return form->ScrollBar1->value(); }
     QString slidePage(int n) const { return QStringLiteral("//images/diapo%1.jpg").arg(n); }
 
-    // Reads the slide on screen for `ms` after its page has loaded.
+    QElapsedTimer clock;
+    qint64 pageLoadedAt = 0; // the course browser's last load ended, on clock
+    QString pageLoaded;      // and its page
+
+    // Reads the slide on screen until `ms` after its page has loaded (the
+    // moment the program counts from, not the moment this test noticed it).
     void read(int n, int ms)
     {
         waitSlide(n);
-        settle(ms);
+        QM_TRY_VERIFY(pageLoaded.endsWith(slidePage(n))); // the browser's own word may come a little later
+        settle(int(qMax<qint64>(0, pageLoadedAt + ms - clock.elapsed())));
     }
     void waitSlide(int n)
     {
@@ -136,6 +143,10 @@ class TestProgress : public QObject {
         h = fixture.openForm(prefs);
         QVERIFY(h);
         form = h->form;
+        connect(form->BrowserCours, &TChromium::loadEnded, this, [this] {
+            pageLoadedAt = clock.elapsed();
+            pageLoaded = form->BrowserCours->DocumentURL();
+        });
         QM_TRY_VERIFY(h->logEntries().contains(QStringLiteral("Le cours est chargé")));
         QM_TRY_VERIFY(x.isMaximized(form->winId()));
         QM_TRY_VERIFY(x.activeWindow() == form->winId());
@@ -146,6 +157,7 @@ private slots:
     {
         QVERIFY2(x.isOpen(), "no X server: run through tests/learner/run.sh");
         QVERIFY2(fixture.start(), qPrintable(fixture.error()));
+        clock.start();
     }
 
     void cleanupTestCase() { h.reset(); }
@@ -162,15 +174,23 @@ private slots:
         QCOMPARE(form->numslide->text(), QStringLiteral("1 / 5"));
     }
 
-    // Read 1 and 2, pass 3 under a held key, leave 4 by the number box for 5, read 5.
+    // Read 1, leave 2 before the rule's 1.5 s and come back to read it, pass 3
+    // under a held key, leave 4 by the number box for 5, read 5.
     void learnersWalk_countsOnlyWhatWasRead()
     {
         read(1, 1700);
         focusSlide();
         x.tap("Right");
+        read(2, 1300);
+        x.tap("Left");
+        waitSlide(1);
+        settle();
+        QCOMPARE(counterName(), QStringLiteral("diapositives vues : 1 sur 5")); // 2 left after 1.3 s: not read
+        x.tap("Right");
         read(2, 1700);
         x.tap("Right");
         waitSlide(3);
+        QCOMPARE(counterName(), QStringLiteral("diapositives vues : 2 sur 5")); // 2 left after 1.7 s: read
         x.keyDown("Right"); // held: the server repeats it, one slide on release
         settle(700);
         x.keyUp("Right");
