@@ -5,6 +5,7 @@
 #include "browser/TCefApplication.h"
 #include "browser/TChromium.h"
 
+#include <QApplication>
 #include <QAuthenticator>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -68,6 +69,23 @@ bool isPasteOrDrop(QEvent *ev)
     default: return false;
     }
 }
+} // namespace
+
+namespace {
+// An application-wide look at input-method events, before their receiver.
+class InputMethodTap : public QObject {
+public:
+    explicit InputMethodTap(std::function<bool(QObject *, QEvent *)> filter) : filter_(std::move(filter)) {}
+
+protected:
+    bool eventFilter(QObject *target, QEvent *e) override
+    {
+        return e->type() == QEvent::InputMethod && filter_(target, e);
+    }
+
+private:
+    std::function<bool(QObject *, QEvent *)> filter_;
+};
 } // namespace
 
 BrowserView::BrowserView(BrowserInstance *instance, QWidget *parent) : QWebEngineView(parent), instance_(instance) {}
@@ -137,6 +155,10 @@ BrowserInstance::BrowserInstance(TChromium *owner, TCEFWindowParent *host, QWebE
     host->layout()->addWidget(view_);
     host->afterPageKey = [this](QKeyEvent *e) { afterPageKey(e); };
     view_->installEventFilter(this);
+    inputMethodTap_ = std::make_unique<InputMethodTap>([this](QObject *target, QEvent *e) {
+        return inputMethodForPage(target, e);
+    });
+    QCoreApplication::instance()->installEventFilter(inputMethodTap_.get());
     heldTimer_.setInterval(4);
     connect(&heldTimer_, &QTimer::timeout, this, [this] { releaseHeld(); });
     connect(view_, &QObject::destroyed, this, [this] {
@@ -361,6 +383,17 @@ bool BrowserInstance::eventFilter(QObject *watched, QEvent *ev)
     if (!consumed && type != QEvent::MouseButtonDblClick)
         noteInputToPage();
     return consumed;
+}
+
+bool BrowserInstance::inputMethodForPage(QObject *target, QEvent *e)
+{
+    if (gone_ || !pageWidget_ || target == pageWidget_ || QApplication::focusWidget() != pageWidget_)
+        return false; // another widget's, or the page widget's own (seen by eventFilter)
+    if (!releasing_ && (!held_.empty() || mustWait())) {
+        hold(e); // sent again to the page widget, which hands it on
+        return true;
+    }
+    return filterTypedText(static_cast<QInputMethodEvent *>(e));
 }
 
 bool BrowserInstance::mustWait()

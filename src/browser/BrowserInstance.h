@@ -108,6 +108,10 @@ private:
     void hold(const QEvent *e);
     void releaseHeld();
     void noteInputToPage();
+    // Qt hands an input method's text to the focus object inside the page
+    // widget (the engine's own item), not to the widget: seen application-wide.
+    bool inputMethodForPage(QObject *target, QEvent *e);
+    std::unique_ptr<QObject> inputMethodTap_;
     std::vector<std::unique_ptr<QEvent>> held_;
     QTimer heldTimer_;
     bool releasing_ = false;

@@ -351,7 +351,11 @@ private slots:
             QInputMethodEvent event(how == "preedit" ? text : QString(), {});
             if (how == "commit")
                 event.setCommitString(text);
-            QCoreApplication::sendEvent(w, &event);
+            // Where Qt's input context sends it: the focus object, the engine's item inside the page widget.
+            QObject *target = QGuiApplication::focusObject();
+            QVERIFY(target);
+            QVERIFY(target == w || w->isAncestorOf(qobject_cast<QWidget *>(target)) || !target->isWidgetType());
+            QCoreApplication::sendEvent(target, &event);
         }
         if (!exam) {
             QTRY_COMPARE(FormHarness::evaluate(b, "document.getElementById('field').value").toString(), text);
@@ -410,7 +414,7 @@ private slots:
         QTest::keyClicks(w, "xy");
         QInputMethodEvent composed;
         composed.setCommitString(QStringLiteral("\u00ea"));
-        QCoreApplication::sendEvent(w, &composed);
+        QCoreApplication::sendEvent(QGuiApplication::focusObject() ? QGuiApplication::focusObject() : w, &composed);
         // Tab goes through after them: once the page has it, they would have arrived.
         QTest::keyClick(w, Qt::Key_Tab);
         QTRY_COMPARE(evaluateIn(view, "keys.join(',')").toString(), QString("Tab"));
