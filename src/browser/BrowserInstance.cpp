@@ -5,9 +5,12 @@
 #include "browser/TCefApplication.h"
 #include "browser/TChromium.h"
 
+#include <QApplication>
 #include <QAuthenticator>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QTimer>
@@ -48,9 +51,10 @@ quint32 buttonMessage(QEvent::Type type, Qt::MouseButton button)
     default: return 0;
     }
 }
-// Paste paths that X11 adds and Windows does not have: a middle click pastes
-// the primary selection, and text dragged from outside the page drops into it.
-bool isPlatformPaste(QEvent *ev, const QWidget *pageWidget, const QWidget *view)
+// Text that comes in without a key: a middle click pastes X11's primary
+// selection, and a drop puts the dragged text (from another window or from the
+// page itself) where it lands.
+bool isPasteOrDrop(QEvent *ev)
 {
     switch (ev->type()) {
     case QEvent::MouseButtonPress:
@@ -59,17 +63,29 @@ bool isPlatformPaste(QEvent *ev, const QWidget *pageWidget, const QWidget *view)
         return static_cast<QMouseEvent *>(ev)->button() == Qt::MiddleButton;
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(ev);
-        const QObject *source = drop->source();
-        if (source == pageWidget || source == view)
-            return false; // a drag inside the page itself
-        drop->ignore();
+    case QEvent::Drop:
+        static_cast<QDropEvent *>(ev)->ignore();
         return true;
-    }
     default: return false;
     }
 }
+} // namespace
+
+namespace {
+// An application-wide look at input-method events, before their receiver.
+class InputMethodTap : public QObject {
+public:
+    explicit InputMethodTap(std::function<bool(QObject *, QEvent *)> filter) : filter_(std::move(filter)) {}
+
+protected:
+    bool eventFilter(QObject *target, QEvent *e) override
+    {
+        return e->type() == QEvent::InputMethod && filter_(target, e);
+    }
+
+private:
+    std::function<bool(QObject *, QEvent *)> filter_;
+};
 } // namespace
 
 BrowserView::BrowserView(BrowserInstance *instance, QWidget *parent) : QWebEngineView(parent), instance_(instance) {}
@@ -106,16 +122,23 @@ bool sendsCredentials(const QUrl &url)
 }
 } // namespace
 
+BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent, bool popup)
+    : QWebEnginePage(profile, parent), credentialsMayBeUnderWay_(popup) // its first navigation, not seen here
+{
+}
+
 bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     if (!isMainFrame)
         return true; // only a main frame's request carries the credentials up front
-    if (type == NavigationTypeRedirect && sendsCredentials(mainFrameTarget_) && !sendsCredentials(url)) {
-        mainFrameTarget_ = QUrl();
+    const bool credentialed = sendsCredentials(url);
+    if (type == NavigationTypeRedirect && !credentialed && credentialsMayBeUnderWay_) {
+        // The navigation redirected may be one that carries them: ask afresh, without.
+        credentialsMayBeUnderWay_ = false;
         QMetaObject::invokeMethod(this, [this, url] { load(url); }, Qt::QueuedConnection);
         return false;
     }
-    mainFrameTarget_ = url;
+    credentialsMayBeUnderWay_ = credentialsMayBeUnderWay_ || credentialed;
     return true;
 }
 
@@ -125,13 +148,19 @@ BrowserInstance::BrowserInstance(TChromium *owner, TCEFWindowParent *host, QWebE
 {
     view_ = new BrowserView(this, host);
     view_->setAccessibleName(host->accessibleName()); // the page is read out under its host's name
-    page_ = new BrowserPage(profile, view_); // owned by the view, so it goes before the profile
+    page_ = new BrowserPage(profile, view_, popup); // owned by the view, so it goes before the profile
     view_->setPage(page_);
     for (const auto &[name, source] : owner->isolatedScripts_)
         addIsolatedScript(name, source);
     host->layout()->addWidget(view_);
     host->afterPageKey = [this](QKeyEvent *e) { afterPageKey(e); };
     view_->installEventFilter(this);
+    inputMethodTap_ = std::make_unique<InputMethodTap>([this](QObject *target, QEvent *e) {
+        return inputMethodForPage(target, e);
+    });
+    QCoreApplication::instance()->installEventFilter(inputMethodTap_.get());
+    heldTimer_.setInterval(4);
+    connect(&heldTimer_, &QTimer::timeout, this, [this] { releaseHeld(); });
     connect(view_, &QObject::destroyed, this, [this] {
         gone_ = true;
         owner_->onInstanceGone(this);
@@ -313,8 +342,7 @@ bool BrowserInstance::eventFilter(QObject *watched, QEvent *ev)
 {
     if (gone_)
         return false;
-    if (owner_->BlockPlatformPaste && (watched == view_ || watched == pageWidget_)
-        && isPlatformPaste(ev, pageWidget_, view_))
+    if (owner_->BlockPasteAndDrop && (watched == view_ || watched == pageWidget_) && isPasteOrDrop(ev))
         return true;
     if (watched == view_) {
         // The page widget appears late and is replaced on cross-site navigation.
@@ -324,23 +352,78 @@ bool BrowserInstance::eventFilter(QObject *watched, QEvent *ev)
     }
     if (watched != pageWidget_)
         return false;
-    switch (ev->type()) {
+    const QEvent::Type type = ev->type();
+    const bool typing = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod;
+    if (typing && !releasing_ && (!held_.empty() || mustWait())) {
+        hold(ev);
+        return true;
+    }
+    bool consumed = false;
+    switch (type) {
     case QEvent::ShortcutOverride:
         // The page and the pre-key filter come before the window's shortcuts.
         ev->accept();
         return true;
     case QEvent::KeyPress:
-        noteKeyForRepeats(static_cast<QKeyEvent *>(ev));
-        return filterKey(static_cast<QKeyEvent *>(ev), true);
     case QEvent::KeyRelease:
         noteKeyForRepeats(static_cast<QKeyEvent *>(ev));
-        return filterKey(static_cast<QKeyEvent *>(ev), false);
+        consumed = filterKey(static_cast<QKeyEvent *>(ev), type == QEvent::KeyPress);
+        break;
+    case QEvent::InputMethod: return filterTypedText(static_cast<QInputMethodEvent *>(ev));
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-        return filterMouse(ev);
-    default:
-        return false;
+        consumed = filterMouse(ev);
+        break;
+    case QEvent::Wheel: return filterMouse(ev);
+    default: return false;
     }
+    // The engine makes its own double clicks from presses: Qt's is not passed on.
+    if (!consumed && type != QEvent::MouseButtonDblClick)
+        noteInputToPage();
+    return consumed;
+}
+
+bool BrowserInstance::inputMethodForPage(QObject *target, QEvent *e)
+{
+    if (gone_ || !pageWidget_ || target == pageWidget_ || QApplication::focusWidget() != pageWidget_)
+        return false; // another widget's, or the page widget's own (seen by eventFilter)
+    if (!releasing_ && (!held_.empty() || mustWait())) {
+        hold(e); // sent again to the page widget, which hands it on
+        return true;
+    }
+    return filterTypedText(static_cast<QInputMethodEvent *>(e));
+}
+
+bool BrowserInstance::mustWait()
+{
+    return owner_->OnInputMustWait && owner_->OnInputMustWait(owner_, this);
+}
+
+void BrowserInstance::noteInputToPage()
+{
+    if (owner_->OnInputToPage)
+        owner_->OnInputToPage(owner_, this);
+}
+
+void BrowserInstance::hold(const QEvent *e)
+{
+    held_.emplace_back(e->clone());
+    if (!heldTimer_.isActive())
+        heldTimer_.start();
+}
+
+void BrowserInstance::releaseHeld()
+{
+    while (!held_.empty() && !gone_ && pageWidget_ && !mustWait()) {
+        const std::unique_ptr<QEvent> e = std::move(held_.front());
+        held_.erase(held_.begin());
+        releasing_ = true;
+        QCoreApplication::sendEvent(pageWidget_, e.get());
+        releasing_ = false;
+    }
+    if (gone_ || !pageWidget_)
+        held_.clear(); // nowhere left to go
+    if (held_.empty())
+        heldTimer_.stop();
 }

@@ -7,9 +7,12 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TChromium;
 class TCEFWindowParent;
@@ -19,7 +22,9 @@ class BrowserInstance;
 class BrowserPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    using QWebEnginePage::QWebEnginePage;
+    // A pop-up's page is given a navigation already under way, which it never
+    // saw start: it may carry the credentials.
+    BrowserPage(QWebEngineProfile *profile, QObject *parent, bool popup);
     std::function<void(const QString &)> consoleMessage;
 
 protected:
@@ -36,7 +41,14 @@ protected:
     }
 
 private:
-    QUrl mainFrameTarget_; // where the main frame's navigation now asks
+    // A main-frame navigation that carries the credentials may be under way.
+    // Not one address per page: a redirect does not say which navigation it
+    // follows, and a navigation that never reaches the network (a fragment, a
+    // page of the program's own) is accepted here too. Cleared only when a
+    // redirect off the content server is asked afresh, which ends the one
+    // navigation then under way; left set, it only has a later redirect off the
+    // content server asked afresh as well.
+    bool credentialsMayBeUnderWay_;
 };
 
 class BrowserView : public QWebEngineView {
@@ -87,6 +99,22 @@ private:
     void wirePage();
     void attachToPageWidget();
     bool filterKey(QKeyEvent *e, bool press);
+    // Text an input method commits or composes (composed dead keys, IBus,
+    // Fcitx), judged as typed characters.
+    bool filterTypedText(const QInputMethodEvent *e);
+    // Keys and text held while the owner does not know yet what they would
+    // reach (OnInputMustWait), sent again in order once it does.
+    bool mustWait();
+    void hold(const QEvent *e);
+    void releaseHeld();
+    void noteInputToPage();
+    // Qt hands an input method's text to the focus object inside the page
+    // widget (the engine's own item), not to the widget: seen application-wide.
+    bool inputMethodForPage(QObject *target, QEvent *e);
+    std::unique_ptr<QObject> inputMethodTap_;
+    std::vector<std::unique_ptr<QEvent>> held_;
+    QTimer heldTimer_;
+    bool releasing_ = false;
     bool filterMouse(QEvent *e);
     void afterPageKey(QKeyEvent *e);
     // Key auto-repeat: X11 sends release and press pairs for a held key.

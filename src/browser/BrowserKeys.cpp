@@ -5,6 +5,7 @@
 
 #include "browser/TChromium.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -111,6 +112,32 @@ bool BrowserInstance::filterKey(QKeyEvent *e, bool press)
     k.kind = KEYEVENT_CHAR;
     owner_->OnPreKeyEvent(owner_, this, &k, &msg, shortcut, handled);
     return handled;
+}
+
+bool BrowserInstance::filterTypedText(const QInputMethodEvent *e)
+{
+    if (!owner_->OnPreKeyEvent)
+        return false;
+    // Composing text shows in the field as well; a replacement with nothing removes some.
+    QString text = e->commitString() + e->preeditString();
+    if (text.isEmpty() && e->replacementLength() == 0)
+        return false; // only the composition's look or the cursor
+    if (text.isEmpty())
+        text = QChar(0);
+    // On Windows each of its characters comes as a character event with no key of its own.
+    TCefKeyEvent k;
+    k.kind = KEYEVENT_CHAR;
+    TMsg msg;
+    msg.message = WM_CHAR;
+    for (const QChar c : std::as_const(text)) {
+        k.character = c.unicode();
+        msg.wParam = c.unicode();
+        bool shortcut = false, handled = false;
+        owner_->OnPreKeyEvent(owner_, this, &k, &msg, shortcut, handled);
+        if (handled)
+            return true;
+    }
+    return false;
 }
 
 void BrowserInstance::noteKeyForRepeats(const QKeyEvent *e)

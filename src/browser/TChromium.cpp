@@ -80,6 +80,8 @@ void TChromium::clearEventHandlers()
     OnBeforeDownload = nullptr;
     OnDownloadUpdated = nullptr;
     OnConsoleMessage = nullptr;
+    OnInputMustWait = nullptr;
+    OnInputToPage = nullptr;
 }
 
 void TChromium::AddIsolatedScript(const QString &name, const QString &source)

@@ -31,9 +31,9 @@ public:
     int ProxyPort = 0;
     QString ProxyUsername;
     QString ProxyPassword;
-    // The page and its pop-ups take no text by the platform's own paste paths
-    // that Windows does not have (X11's middle-click paste, drops from outside).
-    bool BlockPlatformPaste = false;
+    // The page and its pop-ups take no text by a paste path outside the keys:
+    // X11's middle-click paste, or a drop (from outside or within the page).
+    bool BlockPasteAndDrop = false;
 
     // --- operations ---
     // Starts the browser in its host. False when refused: a browser exists or is
@@ -123,6 +123,13 @@ public:
         OnDownloadUpdated;
     // A line written to a page's console (by the page or by an isolated script).
     std::function<void(TChromium *, ICefBrowser *, const QString &message)> OnConsoleMessage;
+    // Keys and input-method text for a page wait while this answers true (the
+    // owner does not know yet what they would reach); they go on in order, each
+    // through OnPreKeyEvent, once it answers false. Asked every few milliseconds.
+    std::function<bool(TChromium *, ICefBrowser *)> OnInputMustWait;
+    // A key press or release, or a mouse button press or release, went on to a page
+    // (the events a page sees as keydown, keyup, mousedown and mouseup).
+    std::function<void(TChromium *, ICefBrowser *)> OnInputToPage;
 
     // Forgets every event handler above, so that nothing calls back into the
     // window that set them once it starts to go (its browsers close after it).

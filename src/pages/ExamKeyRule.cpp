@@ -1,8 +1,11 @@
 #include "pages/ExamKeyRule.h"
 
+#include <QStringList>
+
 namespace exam {
 namespace {
 const QString reportPrefix = QStringLiteral("\u2063quillmere-focus:");
+const QString inFrameWithin = QStringLiteral("-");
 
 struct Kind {
     FocusedControl control;
@@ -10,15 +13,22 @@ struct Kind {
 };
 constexpr Kind kinds[] = {
     {FocusedControl::Nothing, "nothing"}, {FocusedControl::TextField, "text"}, {FocusedControl::Choice, "choice"},
-    {FocusedControl::Button, "button"},   {FocusedControl::Link, "link"},      {FocusedControl::Other, "other"},
+    {FocusedControl::Button, "button"},   {FocusedControl::Link, "link"},      {FocusedControl::List, "list"},
+    {FocusedControl::Other, "other"},
 };
+
+bool isArrow(int key)
+{
+    return key >= VK_LEFT && key <= VK_DOWN;
+}
 
 bool operatesControl(int key, FocusedControl focused)
 {
     switch (focused) {
-    case FocusedControl::Choice: return key == VK_SPACE || (key >= VK_LEFT && key <= VK_DOWN);
+    case FocusedControl::Choice: return key == VK_SPACE || isArrow(key);
     case FocusedControl::Button:
     case FocusedControl::Link: return key == VK_SPACE || key == VK_RETURN;
+    case FocusedControl::List: return key == VK_SPACE || key == VK_RETURN || isArrow(key);
     default: return false;
     }
 }
@@ -39,17 +49,25 @@ bool keyPasses(const TCefKeyEvent &key, FocusedControl focused)
 QString focusReportScript()
 {
     // Runs in a world of its own in every frame. A frame's own element is left
-    // to the script inside it; an input of an unknown type counts as a text field.
+    // to the script inside it, unless the frame runs no script (sandboxed
+    // without scripts, ours included): what has the focus in there cannot be
+    // known, so it counts as a text field, as does an input of an unknown type.
     return QStringLiteral(R"JS((function () {
   var prefix = '%1';
+  var frame = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  var inputs = 0;
   var choices = ['radio', 'checkbox'];
   var buttons = ['button', 'submit', 'reset', 'image'];
   var others = ['range', 'color', 'file', 'hidden'];
+  function runsNoScript(frameElement) {
+    var sandbox = frameElement.getAttribute('sandbox');
+    return sandbox !== null && !/(^|\s)allow-scripts(\s|$)/i.test(sandbox);
+  }
   function kind(el) {
     if (!el || el === document.body || el === document.documentElement) return 'nothing';
     if (el.isContentEditable) return 'text';
     var tag = el.tagName;
-    if (tag === 'IFRAME' || tag === 'FRAME') return null;
+    if (tag === 'IFRAME' || tag === 'FRAME') return runsNoScript(el) ? 'text' : '%2';
     if (tag === 'INPUT') {
       var type = (el.getAttribute('type') || 'text').toLowerCase();
       if (choices.indexOf(type) >= 0) return 'choice';
@@ -58,6 +76,7 @@ QString focusReportScript()
       return 'text';
     }
     if (tag === 'TEXTAREA') return 'text';
+    if (tag === 'SELECT') return 'list';
     if (tag === 'BUTTON') return 'button';
     if ((tag === 'A' || tag === 'AREA') && el.hasAttribute('href')) return 'link';
     return 'other';
@@ -65,24 +84,47 @@ QString focusReportScript()
   function report() {
     var el = document.activeElement;
     while (el && el.shadowRoot && el.shadowRoot.activeElement) el = el.shadowRoot.activeElement;
-    var k = kind(el);
-    if (k) console.debug(prefix + k);
+    console.debug(prefix + kind(el) + ':' + frame + ':' + inputs);
   }
+  function later() { setTimeout(report, 0); }
+  // After each key and button, once its own effect (a focus moved, a click) is done.
+  function seen(e) { if (e.isTrusted) { inputs++; later(); } }
+  ['keydown', 'keyup', 'mousedown', 'mouseup'].forEach(function (t) { window.addEventListener(t, seen, true); });
   window.addEventListener('focusin', report, true);
-  window.addEventListener('focusout', function () { setTimeout(report, 0); }, true);
+  window.addEventListener('focusout', later, true);
+  window.addEventListener('blur', later); // the focus went into a frame within
 })();)JS")
-        .arg(reportPrefix);
+        .arg(reportPrefix, inFrameWithin);
 }
 
-std::optional<FocusedControl> focusReportFrom(const QString &consoleLine)
+std::optional<FocusReport> focusReportFrom(const QString &consoleLine)
 {
     if (!consoleLine.startsWith(reportPrefix))
         return std::nullopt;
-    const QString name = consoleLine.mid(reportPrefix.size());
+    const QStringList parts = consoleLine.mid(reportPrefix.size()).split(u':');
+    bool counted = false;
+    FocusReport report;
+    report.inputs = parts.value(2).toLongLong(&counted);
+    report.frame = parts.value(1);
+    if (parts.size() != 3 || !counted || report.frame.isEmpty())
+        return std::nullopt;
+    if (parts[0] == inFrameWithin)
+        return report;
     for (const Kind &k : kinds)
-        if (name == QLatin1String(k.name))
-            return k.control;
+        if (parts[0] == QLatin1String(k.name)) {
+            report.focused = k.control;
+            return report;
+        }
     return std::nullopt;
+}
+
+QString fieldGuardScript()
+{
+    return QStringLiteral(R"JS((function () {
+  function refuse(e) { if (e.isTrusted) { e.preventDefault(); } }
+  window.addEventListener('beforeinput', refuse, true);
+  window.addEventListener('drop', refuse, true);
+})();)JS");
 }
 
 } // namespace exam

@@ -7,7 +7,7 @@
 void TForm1::connectPages()
 {
     // The exam browser's handlers belong to the window from its creation on.
-    BrowserExam->BlockPlatformPaste = true; // typing is blocked; so is pasting
+    BrowserExam->BlockPasteAndDrop = true; // typing is blocked; so are pasting and dropping
     exam::watchFocus(BrowserExam);           // the keys that pass depend on the control in focus
     BrowserExam->OnAfterCreated = [this](TChromium *s, ICefBrowser *b) { BrowserExamAfterCreated(s, b); };
     BrowserExam->OnBeforeContextMenu = [this](TChromium *s, ICefBrowser *b, const ICefFrame *f, TCefMenuModel &m) {

@@ -12,6 +12,7 @@ class TestBrowserCredentials : public QObject {
     Q_OBJECT
     CourseFixture fixture;
     FixtureServer other; // another origin on 127.0.0.1: another port, no account
+    FixtureServer plain; // plain HTTP on the content server's own host name, another port, no account
     QTemporaryDir logs;
     QTemporaryDir home;
     std::unique_ptr<FormHarness> h;
@@ -19,15 +20,19 @@ class TestBrowserCredentials : public QObject {
 
     QString contentLog() const { return logs.filePath(QStringLiteral("content.log")); }
     QString otherLog() const { return logs.filePath(QStringLiteral("other.log")); }
+    QString plainLog() const { return logs.filePath(QStringLiteral("plain.log")); }
 
-    // The browsers' requests for pathAndQuery in a connection log ("... GET PATH STATUS browser[ auth]...").
-    static QStringList browserRequests(const QString &log, const QString &pathAndQuery)
+    // The browsers' requests for pathAndQuery in a connection log ("... GET PATH STATUS browser[ auth]..."),
+    // GET or another method.
+    static QStringList browserRequests(const QString &log, const QString &pathAndQuery, bool getOnly = true)
     {
         QFile f(log);
         if (!f.open(QIODevice::ReadOnly))
             return {};
         QStringList found;
-        const QString wanted = QStringLiteral(" GET ") + pathAndQuery + u' ';
+        const QRegularExpression wanted(QStringLiteral(" (%1) %2 ")
+                                            .arg(getOnly ? QStringLiteral("GET") : QStringLiteral("[A-Z]+"),
+                                                 QRegularExpression::escape(pathAndQuery)));
         for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
             if (line.contains(wanted) && line.contains(QLatin1String(" browser")))
                 found << line;
@@ -53,6 +58,9 @@ private slots:
         QVERIFY2(other.start(fixture.rootPath(), QString(), QString(), {},
                              {QStringLiteral("--connection-log"), otherLog()}),
                  qPrintable(other.errorString()));
+        QVERIFY2(plain.start(fixture.rootPath(), QString(), QString(), {},
+                             {QStringLiteral("--plain"), QStringLiteral("--connection-log"), plainLog()}),
+                 qPrintable(plain.errorString()));
         h = fixture.openForm();
         QVERIFY(h);
         QVERIFY(course::waitForPage(h->form->BrowserAutres, QStringLiteral("about:blank")));
@@ -106,6 +114,88 @@ private slots:
                      qPrintable(browserRequests(contentLog(), QStringLiteral("/hop%1").arg(serial)).join(u'\n')));
         if (withCredentials)
             QCOMPARE(fixture.server.stats().value("auth_failures").toInt(), before.value("auth_failures").toInt());
+    }
+
+    // Every other way a page of the content server gets sent elsewhere: the
+    // credentials that went with its first request never follow.
+    void everyPath_credentialsStayHome_data()
+    {
+        QTest::addColumn<QString>("how"); // how the content address is asked for
+        QTest::addColumn<int>("contentHops"); // redirects within the content server before the last one
+        QTest::addColumn<int>("status");      // of the last redirect, off the content server
+        QTest::addColumn<QString>("away");    // "other": another origin; "plain": HTTP on the content server's host
+        QTest::newRow("a pop-up's first navigation") << "pop-up" << 0 << 302 << "other";
+        QTest::newRow("a pop-up's first navigation, https to http on the same host") << "pop-up" << 0 << 302 << "plain";
+        QTest::newRow("content to content to another origin") << "load" << 1 << 302 << "other";
+        QTest::newRow("content to content to content to another origin") << "load" << 2 << 302 << "other";
+        QTest::newRow("https to http on the same host") << "load" << 0 << 302 << "plain";
+        QTest::newRow("a form sent, 307") << "form" << 0 << 307 << "other";
+        QTest::newRow("a form sent, 307, https to http on the same host") << "form" << 0 << 307 << "plain";
+        QTest::newRow("a page sending itself away by script") << "script" << 0 << 302 << "other";
+        QTest::newRow("a page sending itself away by script, through content") << "script" << 1 << 302 << "other";
+        // A second navigation of the page (a fragment of the page shown) while the content one waits for its answer.
+        QTest::newRow("a fragment while a content address is asked for") << "fragment" << 0 << 302 << "other";
+    }
+
+    void everyPath_credentialsStayHome()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, contentHops);
+        QFETCH(int, status);
+        QFETCH(QString, away);
+        const int n = ++serial;
+        const QString target = QStringLiteral("/images/examen.html?case=%1").arg(n);
+        const QString awayUrl = away == "plain" ? plain.url(target, QStringLiteral("content.localhost"))
+                                                : other.url(target, QStringLiteral("localhost"));
+        const QString awayLog = away == "plain" ? plainLog() : otherLog();
+        QVERIFY(awayUrl.startsWith(away == "plain" ? "http://content.localhost:" : "https://localhost:"));
+        // The chain on the content server, from its last hop back to its first.
+        QString first = QStringLiteral("/away%1").arg(n);
+        QJsonObject last{{"status", status}, {"location", awayUrl}, {"body", ""}};
+        if (how == "fragment")
+            last.insert("delay", 2);
+        QVERIFY(fixture.server.setRule(first, last));
+        for (int i = contentHops; i > 0; --i) {
+            const QString hop = QStringLiteral("/hop%1-%2").arg(n).arg(i);
+            QVERIFY(fixture.server.setRule(hop, QJsonObject{{"status", 302}, {"location", fixture.base() + first},
+                                                            {"body", ""}}));
+            first = hop;
+        }
+        TChromium *browser = h->form->BrowserAutres;
+        const int popups = browser->popupCount();
+        const QString start = QStringLiteral("/start%1.html").arg(n);
+        if (how == "load") {
+            browser->LoadURL(fixture.base() + first);
+        } else if (how == "fragment") {
+            // From a page of another origin, so that its fragment is not a content address.
+            QVERIFY(other.setRule(start, QJsonObject{{"body", QStringLiteral(
+                "<html><body>x<script>location.href = '%1';"
+                "setTimeout(function () { location.hash = 'plus-tard'; }, 500);</script></body></html>")
+                .arg(fixture.base() + first)}}));
+            browser->LoadURL(other.url(start, QStringLiteral("localhost")));
+        } else {
+            const QString script = how == "pop-up" ? QStringLiteral("<script>window.open('%1', 'w', 'width=300,height=200');</script>")
+                                   : how == "script" ? QStringLiteral("<script>location.href = '%1';</script>")
+                                                     : QStringLiteral("<form method=\"post\" action=\"%1\"><input name=\"r\" value=\"A\"></form>"
+                                                                      "<script>document.forms[0].submit();</script>");
+            QVERIFY(fixture.server.setRule(start, QJsonObject{{"body", QStringLiteral("<html><body>x%1</body></html>").arg(script.arg(first))}}));
+            browser->LoadURL(fixture.base() + start);
+        }
+        qmtest::waitUntil([&] { return !browserRequests(awayLog, target, false).isEmpty(); }, 20000);
+        const QStringList seen = browserRequests(awayLog, target, false);
+        QVERIFY2(!seen.isEmpty(), qPrintable(readAll(contentLog()) + readAll(awayLog)));
+        for (const QString &line : seen)
+            QVERIFY2(!line.contains(QLatin1String(" auth")), qPrintable(line));
+        // The content server's own address was asked with them (answered with the redirect, not 401).
+        const QStringList asked = browserRequests(contentLog(), first, false);
+        QVERIFY2(!asked.isEmpty() && asked.first().contains(QStringLiteral(" %1 browser auth").arg(contentHops ? 302 : status)),
+                 qPrintable(readAll(contentLog())));
+        if (how == "pop-up") {
+            QCOMPARE(browser->popupCount(), popups + 1);
+            for (QWidget *w : browser->popupWindows())
+                w->close();
+            QTRY_COMPARE_WITH_TIMEOUT(browser->popupCount(), popups, 10000);
+        }
     }
 
     // A fetch ahead (link prefetch) of a content address redirected to another origin.

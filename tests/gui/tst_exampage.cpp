@@ -1,5 +1,7 @@
-// The exam browser locked down (no context menu, only F5 reaches the page, its
-// own error page), its pop-ups, and the resources browser left ordinary.
+// The exam browser locked down (no context menu; F5, Tab and the keys that
+// operate the control in focus reach the page; no text gets into a field by
+// any way; its own error page), its pop-ups, and the resources browser left
+// ordinary.
 #include "EventLoopWait.h"
 #include "FixtureServer.h"
 #include "FormHarness.h"
@@ -7,7 +9,11 @@
 #include "browser/TChromium.h"
 #include "pages/ExamFocus.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QTcpServer>
 #include <QWebEngineView>
@@ -82,6 +88,47 @@ class TestExamPage : public QObject {
         return windows.isEmpty() ? nullptr : windows.last()->findChild<QWebEngineView *>();
     }
 
+    QString examJs(const QString &script) { return FormHarness::evaluate(form->BrowserExam, script).toString(); }
+
+    // Puts the focus on an element of the exam page (in the sandboxed frame:
+    // its text area) and waits for the page's report of it.
+    void focusExamElement(const QString &element)
+    {
+        form->BrowserExam->PageWidget()->setFocus();
+        const QString focus = element == "boxed"
+                                  ? QString("document.getElementById('boxed').contentDocument.getElementById('inner')")
+                                  : QString("document.getElementById('%1')").arg(element);
+        examJs(focus + ".focus(); sessionStorage.keys=''; sessionStorage.text=''; 1");
+        const exam::FocusedControl kind =
+            element == "field" || element == "area" || element == "boxed" ? exam::FocusedControl::TextField
+            : element == "radio" || element == "check"                    ? exam::FocusedControl::Choice
+            : element == "list"                                           ? exam::FocusedControl::List
+            : element == "link"                                           ? exam::FocusedControl::Link
+                                                                          : exam::FocusedControl::Button;
+        QTRY_COMPARE(int(exam::focusIn(form->BrowserExam->Browser())), int(kind));
+    }
+
+    // The keys the page saw of what a row sent, once they have all arrived: a
+    // key that the page takes (Tab) is sent after them, and whatever came
+    // before it has arrived once it has (its keydown; in the frame that runs no
+    // script, the focus leaving the frame). seen: the keys the row expects.
+    QString keysBeforeSentinel(const QString &seen)
+    {
+        const QString before = examJs("document.activeElement ? document.activeElement.id : ''");
+        QTest::keyClick(form->BrowserExam->PageWidget(), Qt::Key_Tab);
+        if (before == "boxed") {
+            if (!qmtest::waitUntil([&] { return examJs("document.activeElement.id") != before; }, 10000))
+                return QStringLiteral("(the Tab sent after never arrived)");
+            return examJs("sessionStorage.keys || ''");
+        }
+        // The journal only grows: once it reads as expected, the Tab is in and nothing more comes.
+        (void)qmtest::waitUntil([&] { return examJs("sessionStorage.keys || ''") == seen + "Tab,"; }, 5000);
+        QString keys = examJs("sessionStorage.keys || ''");
+        if (keys.endsWith("Tab,"))
+            keys.chop(4);
+        return keys;
+    }
+
     void closePopups()
     {
         for (QWidget *w : form->BrowserExam->popupWindows())
@@ -150,10 +197,12 @@ private slots:
         QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(w, Qt::Key_Return);
         QTest::keyClick(w, Qt::Key_F6);
-        QTest::keyClick(w, Qt::Key_F5); // goes through: the learner's way to retry a page
-        QTRY_COMPARE(FormHarness::evaluate(form->BrowserExam, "sessionStorage.keys").toString(), QString("F5,"));
+        // Tab goes through after them: once the page has it, they would have arrived.
+        QCOMPARE(keysBeforeSentinel(QString()), QString());
         QCOMPARE(FormHarness::evaluate(form->BrowserExam, "document.getElementById('field').value").toString(),
                  QString());
+        QTest::keyClick(w, Qt::Key_F5); // goes through: the learner's way to retry a page
+        QTRY_COMPARE(FormHarness::evaluate(form->BrowserExam, "sessionStorage.keys").toString(), QString("Tab,F5,"));
     }
 
     // What reaches the page by the kind of control in focus (the page's own
@@ -182,6 +231,13 @@ private slots:
         QTest::newRow("text field, Enter") << "field" << int(Qt::Key_Return) << none << "";
         QTest::newRow("text field, Left") << "field" << int(Qt::Key_Left) << none << "";
         QTest::newRow("text field, Ctrl+V") << "field" << int(Qt::Key_V) << ctrl << "";
+        QTest::newRow("text field, \u00e9") << "field" << int(Qt::Key_Eacute) << none << "";
+        QTest::newRow("drop-down list, Down") << "list" << int(Qt::Key_Down) << none << "ArrowDown,";
+        QTest::newRow("drop-down list, Up") << "list" << int(Qt::Key_Up) << none << "ArrowUp,";
+        QTest::newRow("drop-down list, q") << "list" << int(Qt::Key_Q) << none << "";
+        QTest::newRow("drop-down list, Ctrl+V") << "list" << int(Qt::Key_V) << ctrl << "";
+        QTest::newRow("frame running no script, Space") << "boxed" << int(Qt::Key_Space) << none << "";
+        QTest::newRow("frame running no script, a") << "boxed" << int(Qt::Key_A) << none << "";
     }
 
     void examPage_keysByFocusedControl()
@@ -191,21 +247,124 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, seen);
         loadExamPage();
-        form->BrowserExam->PageWidget()->setFocus();
-        FormHarness::evaluate(form->BrowserExam,
-                              QString("document.getElementById('%1').focus(); sessionStorage.keys=''; 1").arg(element));
         // The focus report comes by the page's console, a moment after the focus.
-        const exam::FocusedControl kind = element == "field" ? exam::FocusedControl::TextField
-                                          : element == "radio" || element == "check" ? exam::FocusedControl::Choice
-                                          : element == "button" ? exam::FocusedControl::Button
-                                                                : exam::FocusedControl::Link;
-        QTRY_COMPARE(int(exam::focusIn(form->BrowserExam->Browser())), int(kind));
+        focusExamElement(element);
         QTest::keyClick(form->BrowserExam->PageWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        // A key that passes is seen at once; one that does not, never: a reading time, then the page's record.
-        QTest::qWait(300);
-        QTRY_COMPARE(FormHarness::evaluate(form->BrowserExam, "sessionStorage.keys").toString(), seen);
-        QCOMPARE(FormHarness::evaluate(form->BrowserExam, "document.getElementById('field').value").toString(),
-                 QString());
+        QCOMPARE(keysBeforeSentinel(seen), seen);
+        QCOMPARE(examJs("allText()"), QString("||"));
+        QCOMPARE(examJs("sessionStorage.text || ''"), QString());
+    }
+
+    // A key typed at once after one that moves the focus is judged where the
+    // focus went, not where the page last said it was: nothing typed, nothing lost.
+    void examPage_keyRightAfterTheFocusMoves_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("then");
+        QTest::addColumn<QString>("focusAfter"); // where the focus ends
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("Space right after Tab into a text area")
+            << "totext" << int(Qt::Key_Tab) << int(Qt::Key_Space) << "area" << "Tab,";
+        QTest::newRow("a right after Tab into a text area")
+            << "totext" << int(Qt::Key_Tab) << int(Qt::Key_A) << "area" << "Tab,";
+        QTest::newRow("Space right after Space on a button that focuses a text area")
+            << "focuser" << int(Qt::Key_Space) << int(Qt::Key_Space) << "area" << " ,";
+        QTest::newRow("Space right after Tab from a text area onto a button")
+            << "area" << int(Qt::Key_Tab) << int(Qt::Key_Space) << "area" << "Tab, ,";
+        QTest::newRow("Space right after Tab into a frame that runs no script")
+            << "focuser" << int(Qt::Key_Tab) << int(Qt::Key_Space) << "boxed" << "Tab,";
+    }
+
+    void examPage_keyRightAfterTheFocusMoves()
+    {
+        QFETCH(QString, element);
+        QFETCH(int, first);
+        QFETCH(int, then);
+        QFETCH(QString, focusAfter);
+        QFETCH(QString, seen);
+        loadExamPage();
+        focusExamElement(element);
+        QWidget *w = form->BrowserExam->PageWidget();
+        // One after the other, before the page can say where the focus went.
+        QTest::keyClick(w, Qt::Key(first));
+        QTest::keyClick(w, Qt::Key(then));
+        QTRY_COMPARE(examJs("document.activeElement.id"), focusAfter);
+        QCOMPARE(keysBeforeSentinel(seen), seen);
+        QCOMPARE(examJs("allText()"), QString("||"));
+        QCOMPARE(examJs("sessionStorage.text || ''"), QString());
+    }
+
+    // Text that comes without keys: an input method's commit string (how a
+    // composed dead key, IBus or Fcitx hand over text), its composition, a drop.
+    void examPage_textWithoutKeysKeptOut_data()
+    {
+        QTest::addColumn<QString>("browser"); // exam or resources
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("exam, composed character") << "exam" << "commit" << QStringLiteral("\u00ea");
+        QTest::newRow("exam, input method's words") << "exam" << "commit" << QStringLiteral("\u65e5\u672c\u8a9e");
+        QTest::newRow("exam, input method's space") << "exam" << "commit" << QStringLiteral(" ");
+        QTest::newRow("exam, composition under way") << "exam" << "preedit" << QStringLiteral("\u306b\u307b");
+        QTest::newRow("exam, text dropped") << "exam" << "drop" << QStringLiteral("REPONSE");
+        // The same ways into an ordinary page do put the text in: they are real ways in.
+        QTest::newRow("resources, composed character") << "resources" << "commit" << QStringLiteral("\u00ea");
+        QTest::newRow("resources, text dropped") << "resources" << "drop" << QStringLiteral("REPONSE");
+    }
+
+    void examPage_textWithoutKeysKeptOut()
+    {
+        QFETCH(QString, browser);
+        QFETCH(QString, how);
+        QFETCH(QString, text);
+        const bool exam = browser == "exam";
+        TChromium *b = exam ? form->BrowserExam : form->BrowserAutres;
+        if (exam) {
+            loadExamPage();
+            focusExamElement("field");
+        } else {
+            form->PageControl->setCurrentWidget(form->Autresliens);
+            const QString suffix = QString("/resources.html?n=%1").arg(++examLoads);
+            b->LoadURL(server.url(suffix));
+            QVERIFY(FormHarness::waitForUrl(b, suffix));
+            QTRY_COMPARE(FormHarness::evaluate(b, "document.readyState").toString(), QString("complete"));
+            QTRY_VERIFY(b->PageWidget() != nullptr);
+            b->PageWidget()->setFocus();
+            FormHarness::evaluate(b, "document.getElementById('field').focus(); 1");
+        }
+        QWidget *w = b->PageWidget();
+        if (how == "drop") {
+            const QVariantList r = FormHarness::evaluate(b, "(function(){var r=document.getElementById('field')"
+                                                            ".getBoundingClientRect();return [r.left+5,r.top+r.height/2];})()")
+                                       .toList();
+            QCOMPARE(r.size(), 2);
+            const QPointF at(r[0].toDouble(), r[1].toDouble());
+            QMimeData mime;
+            mime.setText(text);
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(w, &enter);
+            QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(w, &move);
+            QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(w, &drop);
+        } else {
+            QInputMethodEvent event(how == "preedit" ? text : QString(), {});
+            if (how == "commit")
+                event.setCommitString(text);
+            // Where Qt's input context sends it: the focus object, the engine's item inside the page widget.
+            QObject *target = QGuiApplication::focusObject();
+            QVERIFY(target);
+            QVERIFY(target == w || w->isAncestorOf(qobject_cast<QWidget *>(target)) || !target->isWidgetType());
+            QCoreApplication::sendEvent(target, &event);
+        }
+        if (!exam) {
+            QTRY_COMPARE(FormHarness::evaluate(b, "document.getElementById('field').value").toString(), text);
+            form->PageControl->setCurrentWidget(form->exams);
+            return;
+        }
+        QCOMPARE(keysBeforeSentinel(QString()), QString());
+        QCOMPARE(examJs("allText()"), QString("||"));
+        QCOMPARE(examJs("sessionStorage.text || ''"), QString());
     }
 
     void popup_ownWindowWithIconMenuKeptKeysFiltered()
@@ -253,8 +412,51 @@ private slots:
 
         evaluateIn(view, "document.getElementById('field').focus(); 1");
         QTest::keyClicks(w, "xy");
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("\u00ea"));
+        QCoreApplication::sendEvent(QGuiApplication::focusObject() ? QGuiApplication::focusObject() : w, &composed);
+        // Tab goes through after them: once the page has it, they would have arrived.
+        QTest::keyClick(w, Qt::Key_Tab);
+        QTRY_COMPARE(evaluateIn(view, "keys.join(',')").toString(), QString("Tab"));
+        QCOMPARE(evaluateIn(view, "document.getElementById('field').value").toString(), QString());
         QTest::keyClick(w, Qt::Key_F5);
-        QTRY_COMPARE(evaluateIn(view, "keys.join(',')").toString(), QString("F5"));
+        QTRY_COMPARE(evaluateIn(view, "keys.join(',')").toString(), QString("Tab,F5"));
+        closePopups();
+    }
+
+    // The menu a pop-up keeps offers Paste in a field: the text stays out.
+    void popup_menuPasteKeptOut()
+    {
+        loadExamPage();
+        FormHarness::evaluate(form->BrowserExam, "window.open('popup.html', 'fen', 'width=400,height=300'); 1");
+        QTRY_COMPARE(form->BrowserExam->popupCount(), 1);
+        QWebEngineView *view = popupView();
+        QVERIFY(view);
+        QTRY_COMPARE(evaluateIn(view, "document.readyState").toString(), QString("complete"));
+        QTRY_VERIFY(view->focusProxy() != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        QWidget *w = view->focusProxy();
+        QGuiApplication::clipboard()->setText(QStringLiteral("REPONSE-COPIEE"));
+        evaluateIn(view, "document.getElementById('field').focus(); 1");
+        const QVariantList r = evaluateIn(view, "(function(){var r=document.getElementById('field')"
+                                                ".getBoundingClientRect();return [r.left+5,r.top+r.height/2];})()")
+                                   .toList();
+        QCOMPARE(r.size(), 2);
+        QAction *paste = nullptr;
+        for (int i = 0; i < 20 && !paste; ++i) {
+            QTest::mouseClick(w, Qt::RightButton, {}, QPoint(r[0].toInt(), r[1].toInt()));
+            (void)QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }, 500);
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                for (QAction *a : menu->actions())
+                    if (!paste && a->isEnabled() && a->text().remove(u'&').compare("Paste", Qt::CaseInsensitive) == 0)
+                        paste = a;
+        }
+        QVERIFY2(paste, "the pop-up's menu offers Paste in its field");
+        paste->trigger();
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
+        QTest::keyClick(w, Qt::Key_Tab); // goes through, after the paste
+        QTRY_COMPARE(evaluateIn(view, "keys.join(',')").toString(), QString("Tab"));
         QCOMPARE(evaluateIn(view, "document.getElementById('field').value").toString(), QString());
         closePopups();
     }
@@ -284,7 +486,7 @@ private slots:
                                       "f.onload=function(){f.dataset.loaded='1';};f.src='%1';"
                                       "document.body.appendChild(f);1")
                                   .arg(refusedUrl()));
-        QTRY_COMPARE(FormHarness::evaluate(form->BrowserExam, "document.querySelector('iframe').dataset.loaded")
+        QTRY_COMPARE(FormHarness::evaluate(form->BrowserExam, "document.querySelector('iframe[name=inner]').dataset.loaded")
                          .toString(),
                      QString("1"));
         QTest::qWait(200); // the hand-over to the window, had there been one

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QSet>
 #include <QSettings>
@@ -427,6 +428,7 @@ private slots:
         QTest::newRow("exam page, middle click") << "page" << "middle click";
         QTest::newRow("exam pop-up, middle click") << "pop-up" << "middle click";
         QTest::newRow("exam page, text dropped from another window") << "page" << "drop";
+        QTest::newRow("exam page, text dragged within the page") << "page" << "drag within";
     }
 
     void examPageTakesNoPaste()
@@ -497,7 +499,16 @@ private slots:
             x.click(field, 2);
         } else {
             // Press on the selected text, carry it over to the field, release there.
-            const QPoint from = other.mapToGlobal(QPoint(30, other.height() / 2));
+            QPoint from = other.mapToGlobal(QPoint(30, other.height() / 2));
+            if (how == "drag within") {
+                // A word of the question, selected by a double click.
+                from = elementOnScreen(browser, pageWidget, "word");
+                QVERIFY(from.x() >= 0);
+                x.click(from);
+                x.click(from);
+                settle();
+                QCOMPARE(FormHarness::evaluate(browser, "String(getSelection())").toString(), QString("Question"));
+            }
             x.moveTo(from);
             x.buttonDown(1);
             QList<QPoint> path;
@@ -510,14 +521,66 @@ private slots:
             settle(100 + 60 * int(path.size()) + 800);
         }
         settle(1500);
-        if (how == "drop")
+        if (how != "middle click")
             QVERIFY2(dragged.count() > 0, "the dragged text came over the page");
         QCOMPARE(fieldValue(), QString());
+        if (!popupWindow)
+            QCOMPARE(FormHarness::evaluate(browser, "textJournal").toString(), QString());
         if (popupWindow) {
             for (QWidget *w : browser->popupWindows())
                 w->close();
             QTRY_COMPARE_WITH_TIMEOUT(browser->popupCount(), 0, 10000);
         }
+        clickTab(form->Cours);
+    }
+
+    // Typing on a French keyboard, composed characters included (a dead key then
+    // a letter reach the program as an input method's text, not as a key), puts
+    // nothing in a field of the exam page; its drop-down list still takes its
+    // arrows, but not the letters that would pick an entry.
+    void examPageTakesNoTypedText_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // keysym names; "Shift_L+name" with Shift held
+        QTest::newRow("dead circumflex, e") << QStringList{"dead_circumflex", "e"};
+        QTest::newRow("dead diaeresis, i") << QStringList{"Shift_L+dead_diaeresis", "i"};
+        QTest::newRow("dead circumflex, space") << QStringList{"dead_circumflex", "space"};
+        QTest::newRow("e acute, a, space") << QStringList{"eacute", "a", "space"};
+        QTest::newRow("composed text, then Space") << QStringList{"dead_circumflex", "e", "space"};
+    }
+
+    void examPageTakesNoTypedText()
+    {
+        QFETCH(QStringList, typed);
+        struct FrenchKeyboard {
+            bool set = QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("fr")}) == 0;
+            ~FrenchKeyboard() { QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
+        } french;
+        QVERIFY2(french.set, "setxkbmap fr");
+        settle(); // the program reads the new key map
+        clickTab(form->exams);
+        TChromium *browser = form->BrowserExam;
+        QVERIFY(course::waitForPage(browser, QStringLiteral("/examen.html")));
+        FormHarness::evaluate(browser, "document.getElementById('field').value = ''; "
+                                       "document.getElementById('choice').selectedIndex = 0; textJournal = ''; 1");
+        QWidget *pageWidget = browser->PageWidget();
+        clickWidget(pageWidget, pageWidget->mapFromGlobal(elementOnScreen(browser, pageWidget, "field")));
+        QM_TRY_COMPARE(FormHarness::evaluate(browser, "document.activeElement.id").toString(), QString("field"));
+        for (const QString &step : typed) {
+            const QStringList parts = step.split(u'+');
+            x.tap(parts.last().toLatin1().constData(), parts.size() > 1 ? parts.first().toLatin1().constData() : nullptr);
+        }
+        // Tab goes through, after the rest: once the list has the focus, all that was typed has arrived.
+        x.tap("Tab");
+        QM_TRY_COMPARE(FormHarness::evaluate(browser, "document.activeElement.id").toString(), QString("choice"));
+        QCOMPARE(FormHarness::evaluate(browser, "document.getElementById('field').value").toString(), QString());
+        QCOMPARE(FormHarness::evaluate(browser, "textJournal").toString(), QString());
+        // The list: Down picks the next entry; a letter ("q" for "Quatre") picks nothing.
+        x.tap("Down");
+        QM_TRY_COMPARE(FormHarness::evaluate(browser, "document.getElementById('choice').selectedIndex").toInt(), 1);
+        x.tap("q");
+        x.tap("Tab");
+        QM_TRY_COMPARE(FormHarness::evaluate(browser, "document.activeElement.id").toString(), QString("open"));
+        QCOMPARE(FormHarness::evaluate(browser, "document.getElementById('choice').selectedIndex").toInt(), 1);
         clickTab(form->Cours);
     }
 

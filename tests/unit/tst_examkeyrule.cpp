@@ -1,5 +1,5 @@
 // The exam page's keys by the kind of control in focus: what operates a
-// radio button, a check box, a button or a link passes; nothing that types,
+// radio button, a check box, a button, a link or a drop-down list passes; nothing that types,
 // copies or looks up does, and a text field gets nothing but F5 and Tab.
 // The focus reports read back from a page's console lines, and nothing else.
 #include "pages/ExamKeyRule.h"
@@ -32,6 +32,7 @@ const QMap<FocusedControl, QStringList> passing = {
     {FocusedControl::Choice, {"Space", "Left", "Up", "Right", "Down", "Tab", "Shift+Tab", "F5"}},
     {FocusedControl::Button, {"Space", "Enter", "Tab", "Shift+Tab", "F5"}},
     {FocusedControl::Link, {"Space", "Enter", "Tab", "Shift+Tab", "F5"}},
+    {FocusedControl::List, {"Space", "Enter", "Left", "Up", "Right", "Down", "Tab", "Shift+Tab", "F5"}},
     {FocusedControl::TextField, {"Tab", "Shift+Tab", "F5"}},
     {FocusedControl::Other, {"Tab", "Shift+Tab", "F5"}},
     {FocusedControl::Nothing, {"Tab", "Shift+Tab", "F5"}},
@@ -42,6 +43,7 @@ const char *kindName(FocusedControl k)
     case FocusedControl::Choice: return "radio button or check box";
     case FocusedControl::Button: return "button";
     case FocusedControl::Link: return "link";
+    case FocusedControl::List: return "drop-down list";
     case FocusedControl::TextField: return "text field";
     case FocusedControl::Other: return "other control";
     case FocusedControl::Nothing: return "nothing";
@@ -80,30 +82,49 @@ private slots:
             key.modifiers = modifiers;
             QCOMPARE(exam::keyPasses(key, focused), passes);
         }
+        // Text that comes without a key of its own (an input method's, a composed
+        // character): a character with no key code, even a space.
+        for (char16_t c : {u' ', u'a', u'\u00ea', u'\u65e5'}) {
+            TCefKeyEvent text;
+            text.kind = KEYEVENT_CHAR;
+            text.character = c;
+            QVERIFY(!exam::keyPasses(text, focused));
+        }
     }
 
     void focusReports_data()
     {
         QTest::addColumn<QString>("line");
-        QTest::addColumn<int>("kind"); // -1: not a report
+        QTest::addColumn<int>("kind");  // -1: not a report; -2: a report of a frame whose focus is in a frame within
+        QTest::addColumn<int>("inputs");
         const QString prefix = QStringLiteral("\u2063quillmere-focus:");
-        QTest::newRow("radio or check box") << prefix + "choice" << int(FocusedControl::Choice);
-        QTest::newRow("button") << prefix + "button" << int(FocusedControl::Button);
-        QTest::newRow("link") << prefix + "link" << int(FocusedControl::Link);
-        QTest::newRow("text field") << prefix + "text" << int(FocusedControl::TextField);
-        QTest::newRow("nothing") << prefix + "nothing" << int(FocusedControl::Nothing);
-        QTest::newRow("other") << prefix + "other" << int(FocusedControl::Other);
-        QTest::newRow("an unknown kind") << prefix + "choices" << -1;
-        QTest::newRow("the page's own line") << QStringLiteral("quillmere-focus:choice") << -1;
-        QTest::newRow("a report inside a line") << QStringLiteral("x ") + prefix + "choice" << -1;
+        QTest::newRow("radio or check box") << prefix + "choice:f1:3" << int(FocusedControl::Choice) << 3;
+        QTest::newRow("button") << prefix + "button:f1:0" << int(FocusedControl::Button) << 0;
+        QTest::newRow("link") << prefix + "link:f1:12" << int(FocusedControl::Link) << 12;
+        QTest::newRow("drop-down list") << prefix + "list:f1:1" << int(FocusedControl::List) << 1;
+        QTest::newRow("text field") << prefix + "text:f1:1" << int(FocusedControl::TextField) << 1;
+        QTest::newRow("nothing") << prefix + "nothing:f1:1" << int(FocusedControl::Nothing) << 1;
+        QTest::newRow("other") << prefix + "other:f1:1" << int(FocusedControl::Other) << 1;
+        QTest::newRow("in a frame within") << prefix + "-:f1:4" << -2 << 4;
+        QTest::newRow("an unknown kind") << prefix + "choices:f1:1" << -1 << 0;
+        QTest::newRow("no count") << prefix + "choice:f1:" << -1 << 0;
+        QTest::newRow("no frame") << prefix + "choice::1" << -1 << 0;
+        QTest::newRow("the kind alone") << prefix + "choice" << -1 << 0;
+        QTest::newRow("the page's own line") << QStringLiteral("quillmere-focus:choice:f1:1") << -1 << 0;
+        QTest::newRow("a report inside a line") << QStringLiteral("x ") + prefix + "choice:f1:1" << -1 << 0;
     }
 
     void focusReports()
     {
         QFETCH(QString, line);
         QFETCH(int, kind);
-        const std::optional<FocusedControl> got = exam::focusReportFrom(line);
-        QCOMPARE(got ? int(*got) : -1, kind);
+        QFETCH(int, inputs);
+        const std::optional<exam::FocusReport> got = exam::focusReportFrom(line);
+        QCOMPARE(!got ? -1 : got->focused ? int(*got->focused) : -2, kind);
+        if (got) {
+            QCOMPARE(got->inputs, qint64(inputs));
+            QCOMPARE(got->frame, QStringLiteral("f1"));
+        }
     }
 };
 
