@@ -18,6 +18,8 @@ void TForm1::connectControls()
     bindTimer(TimerExam, &TForm1::TimerExamTimer);
     bindTimer(TimerAutres, &TForm1::TimerAutresTimer);
     bindTimer(timerchargeAuto, &TForm1::timerchargeAutoTimer);
+    for (TChromium *browser : {BrowserCours, BrowserExam, BrowserAutres})
+        connect(browser, &TChromium::browserCreated, this, &TForm1::startCourseLoadWhenReady);
 
     // Handlers bound in the layout itself.
     BrowserCours->OnClose = [this](TChromium *s, ICefBrowser *b, TCefCloseBrowserAction &a) { BrowserCoursClose(s, b, a); };
