@@ -12,7 +12,39 @@
 #include "viewer/SlidesAhead.h"
 #include "viewer/ZoomReports.h"
 
+#include "shell/ErrorReport.h"
+#include "shell/StartupTrace.h"
+
+#include <QTimer>
 #include <utility>
+
+// The loading timer waits for the three browsers, trying again at each tick
+// while one of them does not exist yet. Its interval is the longest wait, not
+// a fixed one: once the browsers exist (at start, a few hundred milliseconds
+// after the window shows) or when the learner chooses a course and they
+// already do, the load starts at once, as the timer's tick would start it.
+void TForm1::startCourseLoadWhenReady()
+{
+    // After the event at hand: the double click or the browser's creation ends first.
+    QTimer::singleShot(0, this, [this] { guarded([this] { startCourseLoadIfReady(); }); });
+}
+
+void TForm1::startCourseLoadIfReady()
+{
+    // Held while the window is being created (its messages), while a message is
+    // open, before the window shows and once it closes: the timer acts then.
+    if (!timerchargeAuto->isActive() || creating_ || Closing || !isVisible() || dialogOpen())
+        return;
+    const std::pair<QTimer *, TChromium *> creations[] = {
+        {TimerCours, BrowserCours}, {TimerExam, BrowserExam}, {TimerAutres, BrowserAutres}};
+    for (const auto &[retry, browser] : creations)
+        if (!browser->Initialized())
+            return;
+    // A retry timer whose browser exists would only switch itself off at its next tick.
+    for (const auto &[retry, browser] : creations)
+        retry->stop();
+    timerchargeAutoTimer();
+}
 
 void TForm1::timerchargeAutoTimer()
 {
@@ -22,6 +54,7 @@ void TForm1::timerchargeAutoTimer()
         return;
     }
     LogEvent(QString(), QStringLiteral("Browser initialisé pour cours ") + ActiveCours);
+    startuptrace::step("course load starts");
     if (ActiveCours.isEmpty())
         return;
     // Only the load at start follows another operation's reads (the start-up's);
