@@ -21,6 +21,8 @@ void TForm1::beginServerOperation()
 {
     if (httpClient_)
         httpClient_->beginOperation();
+    if (server_)
+        server_->beginOperation();
 }
 
 void TForm1::configureBrowserTrust()
