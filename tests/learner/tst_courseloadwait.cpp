@@ -18,8 +18,9 @@
 #include <time.h>
 
 namespace {
-// Fails with the fixed five-second wait, passes with time to spare on a loaded machine.
-constexpr double kBoundS = 2.5;
+// Fails with the fixed five-second wait (7 s and more measured so), passes with time
+// to spare on a loaded machine (1 to 1.9 s measured at a load average of 11 on 2 cores).
+constexpr double kBoundS = 3.5;
 
 double monotonicSeconds()
 {
