@@ -35,14 +35,16 @@ void TForm1::startCourseLoadIfReady()
     // open, before the window shows and once it closes: the timer acts then.
     if (!timerchargeAuto->isActive() || creating_ || Closing || !isVisible() || dialogOpen())
         return;
-    const std::pair<QTimer *, TChromium *> creations[] = {
-        {TimerCours, BrowserCours}, {TimerExam, BrowserExam}, {TimerAutres, BrowserAutres}};
-    for (const auto &[retry, browser] : creations)
+    // As the timer's own tick: not while a browser's creation is retried. The exam
+    // browser's timer runs from the window's creation and ends at its first tick
+    // (a second after it): starting the load before, the engine has been seen to
+    // leave the first pages' requests unsent.
+    for (const QTimer *retry : {TimerCours, TimerExam, TimerAutres})
+        if (retry->isActive())
+            return;
+    for (const TChromium *browser : {BrowserCours, BrowserExam, BrowserAutres})
         if (!browser->Initialized())
             return;
-    // A retry timer whose browser exists would only switch itself off at its next tick.
-    for (const auto &[retry, browser] : creations)
-        retry->stop();
     timerchargeAutoTimer();
 }
 

@@ -88,6 +88,8 @@ void TForm1::TimerCoursTimer()
     TimerCours->stop();
     if (!BrowserCours->CreateBrowser(CEFWindowParent3) && !BrowserCours->Initialized())
         TimerCours->start();
+    else
+        startCourseLoadWhenReady();
 }
 
 void TForm1::TimerExamTimer()
@@ -95,6 +97,8 @@ void TForm1::TimerExamTimer()
     TimerExam->stop();
     if (!BrowserExam->CreateBrowser(CEFWindowParent1) && !BrowserExam->Initialized())
         TimerExam->start();
+    else
+        startCourseLoadWhenReady();
 }
 
 void TForm1::TimerAutresTimer()
@@ -102,6 +106,8 @@ void TForm1::TimerAutresTimer()
     TimerAutres->stop();
     if (!BrowserAutres->CreateBrowser(CEFWindowParent2) && !BrowserAutres->Initialized())
         TimerAutres->start();
+    else
+        startCourseLoadWhenReady();
 }
 
 void TForm1::SetTitle(const QString &course)
