@@ -20,9 +20,10 @@
 
 // The loading timer waits for the three browsers, trying again at each tick
 // while one of them does not exist yet. Its interval is the longest wait, not
-// a fixed one: once the browsers exist (at start, a few hundred milliseconds
-// after the window shows) or when the learner chooses a course and they
-// already do, the load starts at once, as the timer's tick would start it.
+// a fixed one: once the browsers exist and none is being retried (at start,
+// the exam browser's retry timer's first tick, a second after the window's
+// creation) or when the learner chooses a course and they already do, the load
+// starts at once, as the timer's tick would start it.
 void TForm1::startCourseLoadWhenReady()
 {
     // After the event at hand: the double click or the browser's creation ends first.

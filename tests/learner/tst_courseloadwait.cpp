@@ -4,8 +4,9 @@
 // reached the content server (its arrival log, on the monotonic clock).
 //
 // The loading delay is the longest wait, not a fixed one: once the three
-// browsers exist, the remembered course at start, or the course chosen in the
-// catalogue, loads at once. A behaviour check, with a bound well above what the
+// browsers exist and none is being retried (at start: the exam browser's retry
+// timer's first tick, a second after the window's creation), the remembered
+// course, or the course chosen in the catalogue, loads at once. A behaviour check, with a bound well above what the
 // program needs and well below the delay; how long it takes is the benchmark's.
 #include "CourseFixture.h"
 #include "QmTest.h"
@@ -19,7 +20,7 @@
 
 namespace {
 // Fails with the fixed five-second wait (7 s and more measured so), passes with time
-// to spare on a loaded machine (1 to 1.9 s measured at a load average of 11 on 2 cores).
+// to spare on a loaded machine (0.9 to 2 s measured at a load average of 11 on 2 cores).
 constexpr double kBoundS = 3.5;
 
 double monotonicSeconds()
