@@ -12,11 +12,9 @@
 //       "baseline-loaded OK URL" on standard error at each finished load.
 //       With --others URL, the two other views load URL once the first slide
 //       has loaded (the viewer's exam and resources browsers load their pages too).
-//       With --delay-ms MS, the first slide's load starts MS after start, as
-//       the viewer's course loading delay makes it wait; meanwhile the course
-//       view holds about:blank and the two other views load URL at once, as
-//       the viewer starts its engine and its exam and resources pages inside
-//       its delay: the start-up figures then compare alike.
+//       With --store-trust-only, no certificate is accepted by the program
+//       itself: only the engine's own store (an NSS database under HOME)
+//       trusts the server, as for the viewer in the far run.
 #include "PeakMemory.h"
 
 #include <QApplication>
@@ -60,6 +58,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override { e->accept(); }
 };
 
+bool storeTrustOnly = false;
+
 void trustAndAnswer(QWebEnginePage *page, const QString &user, const QString &password)
 {
     QObject::connect(page, &QWebEnginePage::authenticationRequired, page, [user, password](const QUrl &, QAuthenticator *a) {
@@ -68,7 +68,7 @@ void trustAndAnswer(QWebEnginePage *page, const QString &user, const QString &pa
     });
     QObject::connect(page, &QWebEnginePage::certificateError, page, [](const QWebEngineCertificateError &e) {
         QWebEngineCertificateError error = e;
-        if (QSslCertificate::verify(error.certificateChain(), error.url().host()).isEmpty())
+        if (!storeTrustOnly && QSslCertificate::verify(error.certificateChain(), error.url().host()).isEmpty())
             error.acceptCertificate();
         else
             error.rejectCertificate();
@@ -88,6 +88,7 @@ int main(int argc, char **argv)
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
     };
     auto *profile = new QWebEngineProfile(&app);
+    storeTrustOnly = args.contains(QStringLiteral("--store-trust-only"));
 
     if (args.contains(QStringLiteral("--startup"))) {
         QTabWidget window;
@@ -131,7 +132,6 @@ int main(int argc, char **argv)
         course->setPage(page);
         trustAndAnswer(page, user, password);
         const QString othersUrl = value(QStringLiteral("--others"));
-        const int delayMs = value(QStringLiteral("--delay-ms")).toInt();
         auto loadOthers = [others, othersUrl, profile, user, password] {
             for (QWebEngineView *view : others) {
                 auto *otherPage = new QWebEnginePage(profile, view);
@@ -140,11 +140,11 @@ int main(int argc, char **argv)
                 otherPage->load(QUrl(othersUrl));
             }
         };
-        QObject::connect(page, &QWebEnginePage::loadFinished, page, [page, loadOthers, othersUrl, delayMs](bool ok) {
+        QObject::connect(page, &QWebEnginePage::loadFinished, page, [page, loadOthers, othersUrl](bool ok) {
             fprintf(stderr, "baseline-loaded %d %s\n", ok ? 1 : 0, qPrintable(page->url().toString()));
             fflush(stderr);
             static bool othersLoaded = false;
-            if (othersLoaded || othersUrl.isEmpty() || delayMs > 0)
+            if (othersLoaded || othersUrl.isEmpty())
                 return;
             othersLoaded = true; // after the first slide, which the engine shows first at its best
             loadOthers();
@@ -156,17 +156,7 @@ int main(int argc, char **argv)
             slide = next;
             page->load(QUrl(slideTemplate.arg(slide)));
         };
-        if (delayMs > 0) {
-            // As the viewer in its delay: the views' pages exist before the window shows
-            // (on the OpenGL path a view made later has the window made anew), and the
-            // two other views load theirs at once.
-            page->load(QUrl(QStringLiteral("about:blank")));
-            if (!othersUrl.isEmpty())
-                loadOthers();
-            QTimer::singleShot(delayMs, page, [page, url = QUrl(slideTemplate.arg(slide))] { page->load(url); });
-        } else {
-            page->load(QUrl(slideTemplate.arg(slide)));
-        }
+        page->load(QUrl(slideTemplate.arg(slide)));
         window.showMaximized();
         return QApplication::exec();
     }

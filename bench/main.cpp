@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -41,12 +42,6 @@ struct Options {
     int learnerStartups = 4;
     int idleSeconds = 10;
 };
-
-// The course loading delay given to the real program in the outside run, and
-// as long a wait before the bare window's first load; subtracted from both starts. Below a second the load would wait for the exam
-// browser's creation timer, whose first tick comes a second after the window's
-// creation: 1000 ms is the smallest delay the program is built for.
-const int kLearnerLoadDelayMs = 1000;
 
 QString buildDir()
 {
@@ -92,8 +87,8 @@ long childPeakKb(const QString &program, const QStringList &args, const QProcess
     return 0;
 }
 
-QString writeDeployment(const QString &dir, quint16 port, const QString &caFile, int loadDelayMs = -1,
-                        const QString &renderPath = QString())
+// The deployment's defaults for everything but the server, its account and its authority.
+QString writeDeployment(const QString &dir, quint16 port, const QString &caFile, const QString &renderPath = QString())
 {
     QByteArray key(16, '\0');
     for (int i = 0; i < 16; ++i)
@@ -107,8 +102,6 @@ QString writeDeployment(const QString &dir, quint16 port, const QString &caFile,
                      qm::EncipherSetting(QStringLiteral("localhost:%1").arg(port), key), qm::toUpperHex(key),
                      caFile)
                 .toUtf8());
-    if (loadDelayMs >= 0)
-        f.write(QStringLiteral("[Timing]\nCourseLoadDelayMs=%1\n").arg(loadDelayMs).toUtf8());
     if (!renderPath.isEmpty())
         f.write(QStringLiteral("[Display]\nRenderPath=%1\n").arg(renderPath).toUtf8());
     return path;
@@ -123,7 +116,8 @@ void row(const char *metric, double viewer, double baseline, const char *unit)
 // peak memory ("VmHWM <kB>") and the addresses shown, one a line, into a file.
 // The outside run: its own content server (arrival times on the monotonic
 // clock), the real program and the baseline program under the driver.
-QJsonObject learnerRun(const QString &contentDir, int slides, int moves, int startups, int idleSeconds, QString &error)
+QJsonObject learnerRun(const QString &contentDir, int slides, int moves, int startups, int idleSeconds, bool startsOnly,
+                       QString &error)
 {
     QTemporaryDir dir;
     const QString times = dir.filePath(QStringLiteral("arrivals.txt"));
@@ -132,24 +126,27 @@ QJsonObject learnerRun(const QString &contentDir, int slides, int moves, int sta
         error = server.errorString();
         return {};
     }
-    const QString config = writeDeployment(dir.path(), server.port(), server.caFile(), kLearnerLoadDelayMs);
+    // The deployment's default settings: the start figures are what a learner waits.
+    const QString config = writeDeployment(dir.path(), server.port(), server.caFile());
     QDir().mkpath(dir.filePath(QStringLiteral("gpu")));
     const QString configGpu = writeDeployment(dir.filePath(QStringLiteral("gpu")), server.port(), server.caFile(),
-                                              kLearnerLoadDelayMs, QStringLiteral("gpu"));
+                                              QStringLiteral("gpu"));
     QProcess driver;
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    driver.start(QStringLiteral("/usr/bin/python3"), // the system's, which has python3-xlib
-                 {QStringLiteral(QM_SOURCE_DIR "/bench/outside/learner_bench.py"), QStringLiteral("--viewer"),
+    QStringList driverArgs{QStringLiteral(QM_SOURCE_DIR "/bench/outside/learner_bench.py"), QStringLiteral("--viewer"),
                   buildDir() + QStringLiteral("/quillmere"), QStringLiteral("--baseline"),
                   buildDir() + QStringLiteral("/bench/quillmere-bench-baseline"), QStringLiteral("--watcher"),
                   buildDir() + QStringLiteral("/bench/quillmere-pixel-watch"), QStringLiteral("--config"), config,
                   QStringLiteral("--config-gpu"), configGpu,
-                  QStringLiteral("--delay-ms"), QString::number(kLearnerLoadDelayMs), QStringLiteral("--times"), times,
+                  QStringLiteral("--times"), times,
                   QStringLiteral("--origin"), server.baseUrl(QStringLiteral("content.localhost")),
                   QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword, QStringLiteral("--ca"),
                   server.caFile(), QStringLiteral("--slides"), QString::number(slides), QStringLiteral("--moves"),
                   QString::number(moves), QStringLiteral("--startups"), QString::number(startups),
-                  QStringLiteral("--idle-seconds"), QString::number(idleSeconds)});
+                  QStringLiteral("--idle-seconds"), QString::number(idleSeconds)};
+    if (startsOnly)
+        driverArgs << QStringLiteral("--starts-only");
+    driver.start(QStringLiteral("/usr/bin/python3"), driverArgs); // the system's, which has python3-xlib
     driver.waitForFinished(1800000);
     const QList<QByteArray> lines = driver.readAllStandardOutput().trimmed().split('\n');
     const QJsonObject result = QJsonDocument::fromJson(lines.value(lines.size() - 1)).object();
@@ -158,6 +155,27 @@ QJsonObject learnerRun(const QString &contentDir, int slides, int moves, int sta
     for (const QJsonValue &e : result.value(QStringLiteral("errors")).toArray())
         error += e.toString() + u'\n';
     return result;
+}
+
+// Where the viewer's start goes, step by step (medians over the start-ups, ms
+// from process start), beside the bare windows' request and pixels: a diagnostic.
+void printStartTrace(const QJsonObject &r, QJsonObject &json)
+{
+    const QJsonObject trace = r.value(QStringLiteral("start_trace")).toObject();
+    json["start_trace"] = trace;
+    QList<std::pair<double, QString>> steps;
+    const QJsonObject viewer = trace.value(QStringLiteral("viewer")).toObject();
+    for (auto it = viewer.constBegin(); it != viewer.constEnd(); ++it)
+        steps.append({it.value().toDouble(), it.key()});
+    std::sort(steps.begin(), steps.end());
+    fprintf(stderr, "-- the viewer's start, step by step (ms from process start, medians):\n");
+    for (const auto &[ms, step] : steps)
+        fprintf(stderr, "   %8.1f  %s\n", ms, qPrintable(step));
+    for (const char *side : {"baseline_software", "baseline_gpu"}) {
+        const QJsonObject bare = trace.value(QLatin1String(side)).toObject();
+        for (auto it = bare.constBegin(); it != bare.constEnd(); ++it)
+            fprintf(stderr, "   %8.1f  %s (%s)\n", it.value().toDouble(), qPrintable(it.key()), side);
+    }
 }
 
 // The outside run's figures: the viewer against the engine's best on this
@@ -185,8 +203,8 @@ void reportOutside(const QJsonObject &r, QJsonObject &json)
         {"key to request, pages", "key_request_Pages_", "_ms", "key_to_request_pages", "ms (median)"},
         {"key to load finished, pictures", "key_shown_Images_", "_ms", "key_to_shown_pictures", "ms (diagnostic)"},
         {"key to load finished, pages", "key_shown_Pages_", "_ms", "key_to_shown_pages", "ms (diagnostic)"},
-        {"start to first slide on screen", "start_pixels_", "_ms", "start_to_pixels", "ms (median, delay subtracted)"},
-        {"start to first slide's request", "start_request_", "_ms", "start_to_first_slide", "ms (median, delay subtracted)"},
+        {"start to first slide on screen", "start_pixels_", "_ms", "start_to_pixels", "ms (median, from process start)"},
+        {"start to first slide's request", "start_request_", "_ms", "start_to_first_slide", "ms (median, from process start)"},
         {"memory side by side, tree (PSS)", "memory_tree_", "_mib", "memory_tree", "MiB (four programs up, after the moves)"},
         {"memory alone, tree (PSS)", "memory_alone_", "_mib", "memory_alone", "MiB (alone, first slide shown)"},
     };
@@ -228,6 +246,8 @@ void reportOutside(const QJsonObject &r, QJsonObject &json)
         idle[side] = r.value(QStringLiteral("idle_cpu_%1_ms_per_s").arg(side));
     bySide["idle_cpu_ms_per_s"] = idle;
     json["by_render_path"] = bySide;
+
+    printStartTrace(r, json);
 
     // The same figures side by side, each program on each render path.
     fprintf(stderr, "-- by render path (viewer: the path it chose by itself; viewer_gpu: forced by its setting):\n");
@@ -322,6 +342,8 @@ int main(int argc, char **argv)
     if (args.contains(QStringLiteral("--idle-seconds")))
         o.idleSeconds = qMax(1, args.value(args.indexOf(QStringLiteral("--idle-seconds")) + 1).toInt());
     const bool learnerOnly = args.contains(QStringLiteral("--learner-only"));
+    // Only the start-ups from outside, step by step: for looking into the start.
+    const bool startsOnly = args.contains(QStringLiteral("--starts-only"));
 
     QTemporaryDir content;
     if (!bench::writeCourses(content.path(), o.slides)) {
@@ -342,7 +364,17 @@ int main(int argc, char **argv)
     // As the learner meets it: the real program on an X server, real keys.
     {
         QString error;
-        const QJsonObject r = learnerRun(content.path(), o.slides, o.learnerMoves, o.learnerStartups, o.idleSeconds, error);
+        const QJsonObject r = learnerRun(content.path(), o.slides, o.learnerMoves, o.learnerStartups, o.idleSeconds,
+                                         startsOnly, error);
+        if (startsOnly) {
+            printStartTrace(r, json);
+            fprintf(stderr, "start to first slide on screen: viewer %.1f ms, bare windows %.1f / %.1f ms\n",
+                    r.value(QStringLiteral("start_pixels_viewer_ms")).toDouble(),
+                    r.value(QStringLiteral("start_pixels_baseline_software_ms")).toDouble(),
+                    r.value(QStringLiteral("start_pixels_baseline_gpu_ms")).toDouble());
+            // A look, not a verdict: the figures the full run judges are missing.
+            return finish(json, {QStringLiteral("--starts-only measures the start-ups only")});
+        }
         if (!error.isEmpty())
             failures << QStringLiteral("outside run: ") + error.trimmed();
         reportOutside(r, json);
@@ -352,16 +384,17 @@ int main(int argc, char **argv)
         in.slides = o.slides;
         in.moves = o.learnerMoves / 2;
         in.startups = qMax(2, o.learnerStartups / 2);
-        in.loadDelayMs = kLearnerLoadDelayMs;
         in.buildDir = buildDir();
+        in.user = kUser;
+        in.password = kPassword;
         in.writeDeployment = [](const QString &dir, quint16 port, const QString &caFile) {
-            return writeDeployment(dir, port, caFile, kLearnerLoadDelayMs);
+            return writeDeployment(dir, port, caFile);
         };
         QString networkError;
         const QJsonObject n = bench::networkRun(in, networkError);
         if (!networkError.isEmpty())
             failures << QStringLiteral("far and silent run: ") + networkError.trimmed();
-        bench::reportNetwork(n, r, json);
+        failures << bench::reportNetwork(n, json);
         for (const char *figure : {"far_start_round_trips", "silent_start_to_explanation_s"})
             if (!std::isfinite(json.value(QLatin1String(figure)).toDouble(std::nan(""))))
                 failures << QStringLiteral("%1 cannot be computed (a figure is missing)").arg(QLatin1String(figure));

@@ -11,12 +11,12 @@ Keys are real X key presses and releases through XTest.
 
 Measured, each from outside the programs:
   start to request      process start until the remembered slide's request
-                        reaches the content server (the course loading delay
-                        subtracted: the bare window waits as long before its
-                        first load, so both start their engine inside it)
+                        reaches the content server, nothing subtracted: the
+                        viewer with its default settings, the bare window
+                        loading the slide at once
   start to pixels       process start until the frame in which a rectangle
                         inside the course view shows the remembered slide and
-                        stays (the delay subtracted)
+                        stays, nothing subtracted
   key to request        XTest key press until the next slide's request
                         reaches the content server (0 when the slide was
                         fetched ahead, before the key)
@@ -109,6 +109,7 @@ class Program:
     def __init__(self, argv, env, cwd, marker):
         self.marker = marker.encode()
         self.lines = []  # (arrival, text)
+        self.steps = []  # (monotonic seconds, step) of the viewer's start (QUILLMERE_REPORT_STARTUP)
         self.tail = []  # the last lines, shown when the program fails
         self.lock = threading.Lock()
         self.started = now()
@@ -123,6 +124,10 @@ class Program:
         for raw in self.proc.stderr:
             t = now()
             self.tail = (self.tail + [raw.decode("utf-8", "replace").rstrip()])[-15:]
+            if raw.startswith(b"quillmere-startup "):
+                stamp, _, step = raw.decode("utf-8", "replace").strip()[len("quillmere-startup "):].partition(" ")
+                with self.lock:
+                    self.steps.append((float(stamp), step))
             if raw.startswith(self.marker):
                 with self.lock:
                     self.lines.append((t, raw.decode("utf-8", "replace").strip()))
@@ -349,11 +354,6 @@ def memory_alone(program, side, kind, memory):
         memory.setdefault(side, []).append(pss)
 
 
-def baseline_delay(delay_ms):
-    """The bare window's first load waits as long as the viewer's course loading delay."""
-    return ["--delay-ms", str(delay_ms)]
-
-
 def program_env(screen, home=None):
     """The environment every measured program runs in, on screen's display."""
     env = {k: v for k, v in os.environ.items() if not k.startswith("QT_") and k != "QTWEBENGINE_CHROMIUM_FLAGS"}
@@ -390,7 +390,6 @@ def main():
     ap.add_argument("--watcher", required=True, help="quillmere-pixel-watch")
     ap.add_argument("--config", required=True, help="deployment settings of the viewer")
     ap.add_argument("--config-gpu", help="the same, forcing the OpenGL path (for the viewer_gpu side)")
-    ap.add_argument("--delay-ms", type=int, required=True, help="the viewer's course loading delay")
     ap.add_argument("--times", required=True, help="the content server's arrival log")
     ap.add_argument("--origin", required=True)
     ap.add_argument("--user", required=True)
@@ -401,6 +400,7 @@ def main():
     ap.add_argument("--startups", type=int, default=2)
     ap.add_argument("--first", type=int, default=3)
     ap.add_argument("--idle-seconds", type=float, default=10)
+    ap.add_argument("--starts-only", action="store_true", help="only the start-ups (to look into the start)")
     ap.add_argument("--kinds", default=os.environ.get("QM_LEARNER_KINDS", "Images,Pages"), help="the courses whose keys are measured")
     ap.add_argument("--perf", metavar="PREFIX", default=os.environ.get("QM_LEARNER_PERF"), help="perf record the viewer's main process during its first start-up (PREFIX-start.data) and the key presses (PREFIX-KIND.data)")
     args = ap.parse_args()
@@ -419,6 +419,7 @@ def main():
             for metric in ("key_request", "key_pixels_first", "key_pixels", "key_shown"):
                 results["%s_%s_%s" % (metric, kind, side)] = []
     memory, memory_by_itself, idle_cpu = {}, {}, {}
+    trace = {}  # side: step: [ms from process start], the start-ups' steps
     errors = []
 
     def start(side, kind):
@@ -429,14 +430,14 @@ def main():
                 f.write("[General]\r\nActiveCours=%s\r\nRelPath=\r\n\r\n[%s]\r\nNumRendu=%d\r\nZoomPct=100\r\n"
                         % (kind, kind, args.first))
             config = args.config_gpu if side == "viewer_gpu" else args.config
-            return Program([args.viewer], dict(env, QUILLMERE_CONFIG=config), folder, "quillmere-loaded")
+            return Program([args.viewer], dict(env, QUILLMERE_CONFIG=config, QUILLMERE_REPORT_STARTUP="1"), folder,
+                           "quillmere-loaded")
         side_env = dict(env, QT_QUICK_BACKEND="software") if side == "baseline_software" else env
         return Program([args.baseline, "--learner", args.origin + COURSES[kind].replace("%d", "%1"),
                         "--first", str(args.first), "--min", "1", "--max", str(args.slides),
                         # the server's root, where the viewer's exam and resources browsers go for these courses
                         "--others", args.origin + "/",
-                        "--user", args.user, "--password", args.password, "--ca", args.ca]
-                       + baseline_delay(args.delay_ms),
+                        "--user", args.user, "--password", args.password, "--ca", args.ca],
                        side_env, folder, "baseline-loaded")
 
     def fetched_before(pressed, path):
@@ -451,8 +452,8 @@ def main():
             return None
         return changes[0][0], changes[-1][0]
 
-    def first_slide(program, side, kind, delay_ms, watched):
-        """Start to the first slide's request and to its pixels (ms, delay subtracted)."""
+    def first_slide(program, side, kind, watched):
+        """Process start to the first slide's request and to its pixels (ms, nothing subtracted)."""
         path = COURSES[kind] % args.first
         def arrived():
             times.refresh()
@@ -472,7 +473,12 @@ def main():
             pixels and round(pixels[1] - program.started, 3)))
         if pixels is None:
             return None
-        return ((t - program.started) * 1000 - delay_ms, (pixels[1] - program.started) * 1000 - delay_ms)
+        with program.lock:
+            steps = list(program.steps)
+        for stamp, step in steps + [(t, "first slide's request reached the server"), (pixels[1], "pixels settled")]:
+            trace.setdefault(side, {}).setdefault(step, []).append((stamp - program.started) * 1000)
+            say("  %8.1f ms  %s" % ((stamp - program.started) * 1000, step))
+        return ((t - program.started) * 1000, (pixels[1] - program.started) * 1000)
 
     try:
         # Start-up: each program alone on the screen, in turn.
@@ -487,7 +493,7 @@ def main():
                     perf = subprocess.Popen(["perf", "record", "-q", "-F", "499", "-g", "-p", str(p.proc.pid),
                                              "-o", "%s-start.data" % args.perf],
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                got = first_slide(p, side, kind, args.delay_ms, True)
+                got = first_slide(p, side, kind, True)
                 if got is not None:
                     results["start_request_" + side].append(got[0])
                     results["start_pixels_" + side].append(got[1])
@@ -499,11 +505,11 @@ def main():
                 time.sleep(0.5)
 
         # Keys: every program up, one key press each in turn.
-        for kind in args.kinds.split(","):
+        for kind in ([] if args.starts_only else args.kinds.split(",")):
             programs = {side: start(side, kind) for side in sides}
             slide = {}
             for side, p in programs.items():
-                first_slide(p, side, kind, 0, False)
+                first_slide(p, side, kind, False)
                 p.window = screen.window_of(p.proc.pid)
                 slide[side] = args.first
             if any(p.window is None for p in programs.values()):
@@ -578,7 +584,10 @@ def main():
         screen.close()
         work.cleanup()
 
-    out = {"samples": results, "errors": errors[:10], "sides": sides}
+    out = {"samples": results, "errors": errors[:10], "sides": sides,
+           # Where a start's time goes: each step's median, ms from process start (a diagnostic).
+           "start_trace": {side: {step: round(median(v), 1) for step, v in steps.items()}
+                           for side, steps in trace.items()}}
     for key, values in results.items():
         m = median(values)
         if m is None:

@@ -207,7 +207,12 @@ bool ContentServer::httpgettext2(const QString &path, QStringList &lines, bool s
         return false;
     // Credentials only for the origin they belong to, never in development mode.
     const Credentials credentials = credentialsFor(QUrl(url));
-    const HttpResult result = fetch_(url, proxy_, credentials.user, credentials.password);
+    // The existence check is never kept: the read after it is the one that may
+    // still fail ("Erreur Https"); once read, the file answers again as it was.
+    const HttpResult *kept = readMemo_.find(url);
+    const HttpResult result = kept ? *kept : fetch_(url, proxy_, credentials.user, credentials.password);
+    if (!kept && !silent)
+        readMemo_.keep(url, result);
     // Checked before the body becomes text: lines cost many times their bytes.
     if (result.bodyTooLarge || result.body.size() > MaxTextFileBytes || bodyLineCount(result.body) > MaxTextFileLines) {
         log_.LogEvent(QString(), QStringLiteral("Fichier trop volumineux, non lu : %1 (plus de %2 octets ou de %3 lignes)")

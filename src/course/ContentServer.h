@@ -10,6 +10,7 @@
 #include "common/ProxyData.h"
 #include "course/FailedRead.h"
 #include "course/HttpClient.h"
+#include "course/ReadMemo.h"
 
 #include <QByteArray>
 #include <QString>
@@ -69,12 +70,18 @@ public:
     // One GET of a server path; true when the server answered "OK", the body's lines
     // then replacing those of lines. A failure leaves lines untouched and writes one
     // log line naming its cause (a body past the limits above: its own line).
+    // A file already read (not silent) in this operation is answered again from
+    // the operation's memo, with the same log lines and no request.
     bool httpgettext2(const QString &path, QStringList &lines, bool silent);
     // A GET that answers "OK" without a line holding "Not Found".
     bool RemoteFileExists(const QString &path);
     // Existence check, then the read into lines; "Erreur Https" goes to the message
     // sink when the file exists but the read fails.
     bool ReadRemoteTextFile(const QString &path, QStringList &lines);
+
+    // A learner's operation begins (the start-up, "Réessayer", "Charger ce cours",
+    // F5 on the summary): files are read afresh.
+    void beginOperation() { readMemo_.forget(); }
 
     // The last GET that failed since forgetFailedRead(), for the learner's explanation.
     const FailedRead &lastFailedRead() const { return lastFailedRead_; }
@@ -123,4 +130,5 @@ private:
     QUrl baseOrigin_;         // origin of a test or pre-production base that carried credentials
     Credentials baseCredentials_;
     FailedRead lastFailedRead_;
+    ReadMemo readMemo_;
 };

@@ -179,6 +179,7 @@ constexpr int kWaitTickMs = 200;
 struct HttpClient::Impl {
     HttpOptions options;
     WaitObserver waitObserver;
+    std::function<void()> requestObserver;
     // Servers found out of reach in this operation, by where the connection goes, with the failure.
     QHash<QString, HttpResult> unreachable;
     CURLSH *share = nullptr;
@@ -456,9 +457,13 @@ void HttpClient::beginOperation() { d->unreachable.clear(); }
 
 void HttpClient::setWaitObserver(WaitObserver observer) { d->waitObserver = std::move(observer); }
 
+void HttpClient::setRequestObserver(std::function<void()> observer) { d->requestObserver = std::move(observer); }
+
 HttpResult HttpClient::get(const QString &url, const ProxyData &proxy, const QString &user, const QString &password,
                            qint64 maxBodyBytes)
 {
+    if (d->requestObserver)
+        d->requestObserver();
     try {
         return d->perform(url, proxy, user, password, maxBodyBytes);
     } catch (...) {

@@ -63,6 +63,10 @@ public:
     using WaitObserver = std::function<void(const QString &server, int seconds)>;
     void setWaitObserver(WaitObserver observer);
 
+    // Told as each request is about to go out, on the caller's thread, which then
+    // waits for the answer (the window paints its status line first).
+    void setRequestObserver(std::function<void()> observer);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

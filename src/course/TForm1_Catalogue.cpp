@@ -53,6 +53,7 @@ void TForm1::ChargerCeCoursClick()
     ActiveCours = selected && selected->isSelected() ? selected->text() : QString();
     courseLoadIsNewOperation_ = true;
     timerchargeAuto->start();
+    startCourseLoadWhenReady();
 }
 
 void TForm1::ListeDesCoursDblClick()

@@ -12,7 +12,42 @@
 #include "viewer/SlidesAhead.h"
 #include "viewer/ZoomReports.h"
 
+#include "shell/ErrorReport.h"
+#include "shell/StartupTrace.h"
+
+#include <QTimer>
 #include <utility>
+
+// The loading timer waits for the three browsers, trying again at each tick
+// while one of them does not exist yet. Its interval is the longest wait, not
+// a fixed one: once the browsers exist and none is being retried (at start,
+// the exam browser's retry timer's first tick, a second after the window's
+// creation) or when the learner chooses a course and they already do, the load
+// starts at once, as the timer's tick would start it.
+void TForm1::startCourseLoadWhenReady()
+{
+    // After the event at hand: the double click or the browser's creation ends first.
+    QTimer::singleShot(0, this, [this] { guarded([this] { startCourseLoadIfReady(); }); });
+}
+
+void TForm1::startCourseLoadIfReady()
+{
+    // Held while the window is being created (its messages), while a message is
+    // open, before the window shows and once it closes: the timer acts then.
+    if (!timerchargeAuto->isActive() || creating_ || Closing || !isVisible() || dialogOpen())
+        return;
+    // As the timer's own tick: not while a browser's creation is retried. The exam
+    // browser's timer runs from the window's creation and ends at its first tick
+    // (a second after it): starting the load before, the engine has been seen to
+    // leave the first pages' requests unsent.
+    for (const QTimer *retry : {TimerCours, TimerExam, TimerAutres})
+        if (retry->isActive())
+            return;
+    for (const TChromium *browser : {BrowserCours, BrowserExam, BrowserAutres})
+        if (!browser->Initialized())
+            return;
+    timerchargeAutoTimer();
+}
 
 void TForm1::timerchargeAutoTimer()
 {
@@ -22,6 +57,7 @@ void TForm1::timerchargeAutoTimer()
         return;
     }
     LogEvent(QString(), QStringLiteral("Browser initialisé pour cours ") + ActiveCours);
+    startuptrace::step("course load starts");
     if (ActiveCours.isEmpty())
         return;
     // Only the load at start follows another operation's reads (the start-up's);
@@ -81,8 +117,7 @@ bool TForm1::ChargerUnCours(const QString &course)
         chargerlisteslides();
     TreeView1->setVisible(linefiles::isLinksFile(urlSommaire) ? ChargerSommaireliens(urlSommaire)
                                                               : ChargerSommaire(urlSommaire));
-    CoursPath->setText(RelPath);
-    CoursPath->repaint();
+    CoursPath->setText(RelPath); // painted with the slide: a forced paint here composes the whole window
 
     // Pages created from now on see the course's name.
     if (GlobalCEFApp)

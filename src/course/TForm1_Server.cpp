@@ -3,6 +3,7 @@
 #include "course/HttpClient.h"
 #include "shell/ServerWaitDisplay.h"
 #include "shell/Dialogs.h"
+#include "shell/StatusLine.h"
 #include "browser/TCefApplication.h"
 #include "shell/TForm1.h"
 
@@ -13,6 +14,8 @@ void TForm1::createContentServer()
     httpClient_ = std::make_shared<HttpClient>(ContentServer::httpOptions(settings_));
     serverWait_ = std::make_unique<ServerWaitDisplay>(*statusLine_);
     httpClient_->setWaitObserver([this](const QString &server, int seconds) { serverWait_->waiting(server, seconds); });
+    // The step's text stays on screen while the request holds the main thread.
+    httpClient_->setRequestObserver([this] { statusLine_->paint(); });
     server_ = std::make_unique<ContentServer>(
         logger_, ProxyData_, settings_, [](const QString &text) { dialogs().showMessage(text); }, httpClient_);
 }
@@ -21,6 +24,8 @@ void TForm1::beginServerOperation()
 {
     if (httpClient_)
         httpClient_->beginOperation();
+    if (server_)
+        server_->beginOperation();
 }
 
 void TForm1::configureBrowserTrust()

@@ -40,9 +40,43 @@ bool MessageBoxDialogs::askYesNo(const QString &title, const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
+namespace {
+// Every message goes through here, whichever seam answers it, so that the
+// program knows while one is open (a course load waits for it to close).
+class OpenCount : public DialogSeam {
+public:
+    void showMessage(const QString &text) override
+    {
+        const Open counted(depth_);
+        seam().showMessage(text);
+    }
+    bool askYesNo(const QString &title, const QString &text) override
+    {
+        const Open counted(depth_);
+        return seam().askYesNo(title, text);
+    }
+    bool open() const { return depth_ > 0; }
+
+private:
+    struct Open {
+        explicit Open(int &depth) : depth_(++depth) {}
+        ~Open() { --depth_; }
+        int &depth_;
+    };
+    static DialogSeam &seam() { return current ? *current : defaultDialogs; }
+    int depth_ = 0;
+};
+OpenCount openCount;
+} // namespace
+
 DialogSeam &dialogs()
 {
-    return current ? *current : defaultDialogs;
+    return openCount;
+}
+
+bool dialogOpen()
+{
+    return openCount.open();
 }
 
 void setDialogs(DialogSeam *seam)

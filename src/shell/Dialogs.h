@@ -23,5 +23,7 @@ public:
 
 // The seam in use; the Qt message boxes unless a test installed its own.
 DialogSeam &dialogs();
+// A message or question asked through dialogs() is open (its event loop runs).
+bool dialogOpen();
 // Installs a seam (not owned); nullptr restores the message boxes.
 void setDialogs(DialogSeam *seam);

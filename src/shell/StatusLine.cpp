@@ -25,6 +25,11 @@ void StatusLine::show(const QString &text)
 void StatusLine::showAndPaint(const QString &text)
 {
     show(text);
+    paint();
+}
+
+void StatusLine::paint()
+{
     label_->repaint();
 }
 

@@ -29,6 +29,8 @@ public:
     // Shows text and paints it before returning: visible even while the caller
     // goes on blocking the main thread.
     void showAndPaint(const QString &text);
+    // Paints the text shown now before returning (the caller is about to block).
+    void paint();
     // A page-loading text, applied when the interval ends unless a later write came first.
     void reportLoading(const QString &text);
 

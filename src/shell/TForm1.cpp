@@ -48,7 +48,10 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
     timerchargeAuto = makeTimer(settings_.CourseLoadDelayMs, true);
 
     statusLine_ = new StatusLine(ActionEnCours, Butcanceldownload);
-    logger_.setStatusSink([this](const QString &action) { statusLine_->showAndPaint(action); });
+    // Painted with the window's next paint, or at once before a request blocks the main
+    // thread (createContentServer): a paint of this window composes its three browsers,
+    // tens of milliseconds each, and a course load writes some twenty lines.
+    logger_.setStatusSink([this](const QString &action) { statusLine_->show(action); });
 
     setTabVisible(TabProxy, false);
     PageControl->setCurrentWidget(parametres);

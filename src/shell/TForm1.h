@@ -124,6 +124,9 @@ public:
 
     // ---- course loading ----
     void timerchargeAutoTimer();
+    // The loading timer's interval is its longest wait: a load asked for starts
+    // as soon as the three browsers exist and nothing holds it (see TForm1_Loading).
+    void startCourseLoadWhenReady();
     bool ChargerUnCours(const QString &course);
     void ApplyZoomPct(double target);
 
@@ -247,8 +250,10 @@ private:
 
     // Content-server access, the preference file and the update site's client.
     void createContentServer();
-    // A learner's operation begins: the reads try every server again.
+    // A learner's operation begins: the reads try every server again, and read
+    // every file afresh.
     void beginServerOperation();
+    void startCourseLoadIfReady();
     void showDeploymentSettingsNotice();
     void configureBrowserTrust();
     void releasePrefs();

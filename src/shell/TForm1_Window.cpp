@@ -18,6 +18,8 @@ void TForm1::connectControls()
     bindTimer(TimerExam, &TForm1::TimerExamTimer);
     bindTimer(TimerAutres, &TForm1::TimerAutresTimer);
     bindTimer(timerchargeAuto, &TForm1::timerchargeAutoTimer);
+    for (TChromium *browser : {BrowserCours, BrowserExam, BrowserAutres})
+        connect(browser, &TChromium::browserCreated, this, &TForm1::startCourseLoadWhenReady);
 
     // Handlers bound in the layout itself.
     BrowserCours->OnClose = [this](TChromium *s, ICefBrowser *b, TCefCloseBrowserAction &a) { BrowserCoursClose(s, b, a); };
@@ -86,6 +88,8 @@ void TForm1::TimerCoursTimer()
     TimerCours->stop();
     if (!BrowserCours->CreateBrowser(CEFWindowParent3) && !BrowserCours->Initialized())
         TimerCours->start();
+    else
+        startCourseLoadWhenReady();
 }
 
 void TForm1::TimerExamTimer()
@@ -93,6 +97,8 @@ void TForm1::TimerExamTimer()
     TimerExam->stop();
     if (!BrowserExam->CreateBrowser(CEFWindowParent1) && !BrowserExam->Initialized())
         TimerExam->start();
+    else
+        startCourseLoadWhenReady();
 }
 
 void TForm1::TimerAutresTimer()
@@ -100,6 +106,8 @@ void TForm1::TimerAutresTimer()
     TimerAutres->stop();
     if (!BrowserAutres->CreateBrowser(CEFWindowParent2) && !BrowserAutres->Initialized())
         TimerAutres->start();
+    else
+        startCourseLoadWhenReady();
 }
 
 void TForm1::SetTitle(const QString &course)

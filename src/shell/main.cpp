@@ -14,6 +14,7 @@
 #include "browser/TChromium.h"
 #include "shell/SceneGraphReport.h"
 #include "shell/StartupPicture.h"
+#include "shell/StartupTrace.h"
 #include "shell/TForm1.h"
 #include "shell/WorkingFolder.h"
 
@@ -58,6 +59,7 @@ static void reportCourseLoadsWhenAsked(TForm1 &form)
 
 int main(int argc, char **argv)
 {
+    startuptrace::step("main");
     // --help and --version need no display, and start nothing graphical.
     QStringList early;
     for (int i = 1; i < argc; ++i)
@@ -68,6 +70,7 @@ int main(int argc, char **argv)
     // Unit initialisation: the application object and the proxy settings.
     TCefApplication::prepareProcessEnvironment();
     QmApplication app(argc, argv);
+    startuptrace::step("application");
     // In the first second, whatever the server does: the start-up's reads come before the window.
     startuppicture::show();
     installAccessibleRoles();
@@ -90,9 +93,13 @@ int main(int argc, char **argv)
     workingfolder::enter(args, &adopted);
     // Before the first web view exists.
     const renderpath::Choice renderPath = renderpath::applyAtStart(settings.RenderPath);
+    startuptrace::step("settings read, render path chosen");
     SetupGlobalCEFApp();
     if (GlobalCEFApp->StartMainProcess()) {
+        startuptrace::step("engine started");
         TForm1 form(settings, proxy, args);
+        startuptrace::step("window created (the start-up's reads done)");
+        startuptrace::followWindow(form);
         Form1 = &form;
         QObject::connect(&form, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
         if (!adopted.isEmpty()) // once: the home folder no longer holds them
@@ -107,6 +114,7 @@ int main(int argc, char **argv)
         } else {
             form.move(form.screen()->availableGeometry().center() - form.rect().center());
             form.show();
+            startuptrace::step("window shown");
             startuppicture::close();
         }
         if (!TForm1::FormClosed)

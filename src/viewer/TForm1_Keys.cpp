@@ -59,6 +59,7 @@ void TForm1::BrowserKeyEvent(TChromium *, ICefBrowser *browser, const TCefKeyEve
             browser->ReloadIgnoreCache();
         postToMainThread(this, [this] {
             guarded([this] {
+                beginServerOperation(); // the summary as the server has it now
                 TreeView1->setVisible(linefiles::isLinksFile(urlSommaire) ? ChargerSommaireliens(urlSommaire)
                                                                           : ChargerSommaire(urlSommaire));
             });

@@ -112,6 +112,40 @@ private slots:
         QM_TRY_COMPARE(coursename(form->BrowserExam), QString("Images"));
     }
 
+    // One operation reads a file from the server once: the start reads the catalogue
+    // for the list, the course's folder, its settings file's name twice, each time
+    // with the same log lines, and asks the server once (its existence, then the
+    // read). A course chosen later is an operation of its own and reads it afresh.
+    void catalogueAskedOncePerOperation()
+    {
+        fixture.server.resetStats();
+        auto h = fixture.openForm("[General]\nActiveCours=Images\nRelPath=\n[Images]\nNumRendu=1\n");
+        QVERIFY(h);
+        QM_TRY_COMPARE(course::loadedCount(*h), 1);
+        QCOMPARE(int(h->logEntries().count(QStringLiteral("Lit fichier texte /parametres.txt"))), 4);
+        QCOMPARE(fixture.server.pathCount("/parametres.txt"), 2);
+        QCOMPARE(fixture.server.pathCount("/images/images.ini"), 2);
+
+        QVERIFY(course::choose(*h, "Liens"));
+        QCOMPARE(int(h->logEntries().count(QStringLiteral("Lit fichier texte /parametres.txt"))), 7);
+        QCOMPARE(fixture.server.pathCount("/parametres.txt"), 4);
+    }
+
+    // The loading delay is the longest wait: with the deployment's default (5000 ms),
+    // a course chosen once the browsers exist loads at once.
+    void chosenCourse_loadsAtOnceWithTheDefaultDelay()
+    {
+        DeploymentSettings s = fixture.settings();
+        s.CourseLoadDelayMs = DeploymentSettings().CourseLoadDelayMs;
+        auto h = fixture.openForm(QByteArray(), &s);
+        QVERIFY(h);
+        QVERIFY(course::doubleClickEntry(h->form, "Images"));
+        // Well before the timer's tick; how soon is the benchmark's figure.
+        QVERIFY(qmtest::waitUntil([&] { return course::loadedCount(*h) == 1; }, 3000));
+        QVERIFY(!h->form->timerchargeAuto->isActive());
+        QCOMPARE(int(h->logEntries().count(QStringLiteral("Browser initialisé pour cours Images"))), 1);
+    }
+
     void failedLoad_keepsThePreviousCourse_data()
     {
         QTest::addColumn<QString>("course");

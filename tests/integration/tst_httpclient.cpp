@@ -229,6 +229,19 @@ private slots:
             QCOMPARE(server_.pathCount(QStringLiteral("/ok.txt")), redirectTargetBefore);
     }
 
+    // The window paints its status line as each request goes out: told once per
+    // request, before the server has seen it.
+    void requestObserver_toldBeforeEachRequest()
+    {
+        HttpClient client(options());
+        QList<int> seenByServer;
+        client.setRequestObserver([&] { seenByServer << server_.pathCount(QStringLiteral("/ok.txt")); });
+        server_.resetStats();
+        QVERIFY(client.get(server_.url(QStringLiteral("/ok.txt")), ProxyData(), kUser, kPassword).ok);
+        QVERIFY(client.get(server_.url(QStringLiteral("/ok.txt")), ProxyData(), kUser, kPassword).ok);
+        QCOMPARE(seenByServer, QList<int>({0, 1}));
+    }
+
     void fixtureRulesChangeAtRunTime()
     {
         QVERIFY2(server_.setRule(QStringLiteral("/runtime.txt"), rule({{"reason", "Changed"}, {"body", "v2\n"}})),

@@ -397,6 +397,65 @@ private slots:
         QCOMPARE(f.calls.size(), 2);
     }
 
+    // Within one operation a file read once answers again without a request, with
+    // the same lines in the log; a failed read asks again; a new operation reads afresh.
+    void ReadRemoteTextFile_readAgain_data()
+    {
+        QTest::addColumn<QList<HttpResult>>("first");   // the answers of the first read
+        QTest::addColumn<bool>("firstOk");
+        QTest::addColumn<bool>("newOperation");         // between the two reads
+        QTest::addColumn<int>("secondRequests");
+        QTest::newRow("read, same operation") << QList<HttpResult>{answerOk("a=1\n"), answerOk("a=1\n")} << true
+                                              << false << 0;
+        QTest::newRow("read, new operation") << QList<HttpResult>{answerOk("a=1\n"), answerOk("a=1\n")} << true
+                                             << true << 2;
+        QTest::newRow("missing, same operation") << QList<HttpResult>{answerFailed(404, "Not Found")} << false
+                                                 << false << 2;
+        QTest::newRow("Erreur Https, same operation")
+            << QList<HttpResult>{answerOk("a=1\n"), answerFailed(503, "Service Unavailable")} << false << false << 2;
+    }
+    void ReadRemoteTextFile_readAgain()
+    {
+        QFETCH(QList<HttpResult>, first);
+        QFETCH(bool, firstOk);
+        QFETCH(bool, newOperation);
+        QFETCH(int, secondRequests);
+        Fixture f;
+        f.server.makeurl({});
+        f.answers = first;
+        QStringList lines;
+        QCOMPARE(f.server.ReadRemoteTextFile("/parametres.txt", lines), firstOk);
+        const qsizetype logged = f.logLines().size();
+        const qsizetype asked = f.calls.size();
+        if (newOperation)
+            f.server.beginOperation();
+        f.answers = {answerOk("a=1\n"), answerOk("a=1\n")};
+        QStringList again{"old"};
+        QVERIFY(f.server.ReadRemoteTextFile("/parametres.txt", again));
+        QCOMPARE(again, QStringList{"a=1"});
+        QCOMPARE(f.calls.size() - asked, secondRequests);
+        // The second read's log lines are those of a read that asked the server.
+        QCOMPARE(f.logLines().mid(logged), QStringList({"Lit fichier texte /parametres.txt",
+                                                        "Verifie si fichier existe /parametres.txt",
+                                                        "Charge fichier /parametres.txt httpgettext2 url=/parametres.txt"}));
+    }
+
+    // The memo answers the same address only: another file, or the same name elsewhere, is asked for.
+    void ReadRemoteTextFile_otherFilesAsked()
+    {
+        Fixture f;
+        f.server.makeurl({});
+        QStringList lines;
+        QVERIFY(f.server.ReadRemoteTextFile("/parametres.txt", lines));
+        QVERIFY(f.server.ReadRemoteTextFile("/cours/parametres.txt", lines));
+        QVERIFY(f.server.ReadRemoteTextFile("/parametres.txt", lines));
+        QStringList urls;
+        for (const Call &c : f.calls)
+            urls << c.url;
+        QCOMPARE(urls, QStringList({kServer + "//parametres.txt", kServer + "//parametres.txt",
+                                    kServer + "//cours/parametres.txt", kServer + "//cours/parametres.txt"}));
+    }
+
     // Silent: no line of its own, but a failure is still named.
     void httpgettext2_silentLogsOnlyAFailure()
     {
