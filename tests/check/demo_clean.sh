@@ -16,7 +16,7 @@ export QM_DEMO_PASSWORD
 QM_DEMO_PASSWORD=$(qm_new_password)
 qm_make_certs "$state" > /dev/null || { echo "FAIL: certificates"; exit 1; }
 qm_start_server "$state" 0 "$state/requests.log" || { echo "FAIL: server"; exit 1; }
-qm_build_content "$state" "$QM_PORT" "$build/e2e-pictures" > /dev/null || { echo "FAIL: demo content"; exit 1; }
+qm_build_content "$state" "$QM_PORT" "$build/e2e-pictures" "$build/tools/quillmere-check" > /dev/null || { echo "FAIL: demo content"; exit 1; }
 qm_write_settings "$state" "$QM_PORT" "$build/tools/quillmere-cipher" 1000 || { echo "FAIL: settings"; exit 1; }
 
 "$build/tools/quillmere-check" --config "$state/quillmere.conf" > "$state/out.txt" 2> "$state/err.txt"
