@@ -5,7 +5,7 @@
 // installed program's own, run as a publisher runs it.
 #include "QmTest.h"
 
-#include "PageText.h"
+#include "check/PageText.h"
 #include "course/SlideTexts.h"
 
 #include <QDir>
