@@ -25,7 +25,8 @@ rc=$?
 grep -q '^Aucun problème' "$state/out.txt" || fail "demo content: no 'Aucun problème' line"
 cat "$state/out.txt" "$state/err.txt"
 # Every slide of the three courses was asked for.
-for slide in abeilles/diapo12.jpg complements/compost/diapo10.jpg secours/page12.html; do
+for slide in abeilles/diapo12.jpg complements/compost/diapo10.jpg secours/page12.html \
+    abeilles/textes.txt complements/compost/textes.txt; do
     grep -Eq "^GET /+$slide 200$" "$state/requests.log" || fail "never asked for $slide"
 done
 # Credentials never printed.

@@ -156,6 +156,8 @@ private slots:
         const Run r = run({QStringLiteral("--textes"), course_});
         QVERIFY2(r.rc == 0, qPrintable(r.out + r.err));
         QVERIFY2(r.out.contains(QStringLiteral("relues : 4 (1-4)")), qPrintable(r.out));
+        // The two pictures went through character recognition; the PDF's text layer did not need it.
+        QVERIFY2(r.out.contains(QStringLiteral("reconnaissance des caractères : 2 image(s)")), qPrintable(r.out));
         // Progress, slide N of M and the time left.
         QVERIFY2(r.err.contains(QStringLiteral("Diapositive 4 sur 4 lue")), qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("temps restant")), qPrintable(r.err));
