@@ -3,12 +3,16 @@
 
 Copies demo/content to OUT, writes the server's real name and port in place of
 @HOST@ in the text files, draws the picture slides of demo/slides/*.txt with
-ImageMagick's convert, and writes the small PDF of the resources page.
+ImageMagick's convert, makes each picture course's slide-text file with the
+publisher's tool (quillmere-check --textes, which reads the drawn words back
+by character recognition), and writes the small PDF of the resources page.
 
 Pictures are drawn once and kept in a cache folder (by a hash of their text),
-so running it again is quick.
+with the slide-text files and the tool's state beside them, so running it
+again is quick: the tool reads again only pictures that changed.
 
-    build_content.py --out build/demo/content --host content.localhost:8443
+    build_content.py --out build/demo/content --host content.localhost:8443 \
+        --textes-tool build/tools/quillmere-check
 
 Complete addresses in the content are written "https://@HOST@/..." in course
 settings (only a value starting with lower-case "http" counts as complete
@@ -34,6 +38,11 @@ PICTURE_COURSES = {
     "abeilles.txt": ("abeilles", "Les abeilles et la ruche", "#d9961a", "#3b2f1e"),
     "compost.txt": ("complements/compost", "Le compost au jardin", "#4f7d32", "#23301b"),
 }
+
+# The picture courses' settings name "textes.txt" (urlTextes); the tool keeps its
+# state beside it.
+TEXTS_STATE = ".textes.txt.etat"
+TEXTS_FILES = ("textes.txt", TEXTS_STATE)
 
 PDF_TARGET = "secours/fiche-reflexes.pdf"
 PDF_TITLE = "Fiche réflexe : les premiers secours au travail"
@@ -129,6 +138,27 @@ def make_pictures(out, cache):
             shutil.copyfile(cached, os.path.join(out, folder, "diapo%d.jpg" % i))
 
 
+def make_slide_texts(out, cache, tool):
+    """The slide-text file of each picture course, as a publisher makes it."""
+    if not os.access(tool, os.X_OK):
+        fail("%s is missing: build it first (cmake --build build --target quillmere-check)" % tool)
+    for folder, _, _, _ in PICTURE_COURSES.values():
+        course = os.path.join(out, folder)
+        kept = os.path.join(cache, "textes-" + folder.replace("/", "-"))
+        os.makedirs(kept, exist_ok=True)
+        for name in TEXTS_FILES:
+            if os.path.isfile(os.path.join(kept, name)):
+                shutil.copyfile(os.path.join(kept, name), os.path.join(course, name))
+        run = subprocess.run([tool, "--textes", course], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=900)
+        if run.returncode != 0:
+            fail("quillmere-check --textes %s: exit %d\n%s%s" % (
+                course, run.returncode, run.stdout.decode("utf-8", "replace"), run.stderr.decode("utf-8", "replace")))
+        for name in TEXTS_FILES:
+            shutil.copyfile(os.path.join(course, name), os.path.join(kept, name))
+        # The tool's memory of what it read is the publisher's, not the learners'.
+        os.remove(os.path.join(course, TEXTS_STATE))
+
+
 def pdf_escape(text):
     return text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)")
 
@@ -197,10 +227,14 @@ def main():
     parser.add_argument("--host", required=True,
                         help="the content server's name and port written for @HOST@, e.g. content.localhost:8443")
     parser.add_argument("--cache", help="folder keeping the drawn pictures (default: OUT.pictures)")
+    parser.add_argument("--textes-tool", required=True,
+                        help="the built quillmere-check, which makes the picture courses' slide-text files")
     args = parser.parse_args()
     out = os.path.abspath(args.out)
+    cache = os.path.abspath(args.cache or out.rstrip("/") + ".pictures")
     copy_content(out, args.host)
-    make_pictures(out, os.path.abspath(args.cache or out.rstrip("/") + ".pictures"))
+    make_pictures(out, cache)
+    make_slide_texts(out, cache, os.path.abspath(args.textes_tool))
     make_pdf(os.path.join(out, PDF_TARGET))
 
 

@@ -106,11 +106,14 @@ qm_stop_server() {
     fi
 }
 
-# qm_build_content STATE PORT [PICTURE_CACHE]: the served copy, with the server's
-# name and port in place of @HOST@ (pictures drawn once into STATE/pictures by default).
+# qm_build_content STATE PORT [PICTURE_CACHE] [CHECK_TOOL]: the served copy, with the
+# server's name and port in place of @HOST@ (pictures drawn once into STATE/pictures by
+# default), and the picture courses' slide-text files made by CHECK_TOOL (default
+# $QM_CHECK_TOOL, else build/tools/quillmere-check of the source tree).
 qm_build_content() {
     python3 "$QM_SOURCE_DIR/demo/build_content.py" --out "$1/content" \
-        --host "content.localhost:$2" --cache "${3:-$1/pictures}"
+        --host "content.localhost:$2" --cache "${3:-$1/pictures}" \
+        --textes-tool "${4:-${QM_CHECK_TOOL:-$QM_SOURCE_DIR/build/tools/quillmere-check}}"
 }
 
 # qm_write_settings STATE PORT CIPHER DELAY_MS

@@ -4,6 +4,7 @@
 // Exit status: 0 nothing wrong, 1 problems found, 2 the server (or the
 // deployment settings) could not be read at all, or a wrong command line.
 #include "check/ContentChecker.h"
+#include "check/SlideTextTool.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -14,6 +15,7 @@ namespace {
 
 const char *const kUsage =
     "Usage : quillmere-check [--config FICHIER] [--json]\n"
+    "        quillmere-check --textes DOSSIER [--textes-tout]   (voir --textes -h)\n"
     "Vérifie le catalogue et les cours du serveur de contenu que nomment les paramètres de\n"
     "déploiement ($QUILLMERE_CONFIG, quillmere.conf à côté du programme, ou\n"
     "/etc/quillmere/quillmere.conf ; --config FICHIER les remplace).\n"
@@ -33,6 +35,8 @@ void showProgress(const QString &where, int requests)
 
 int main(int argc, char **argv)
 {
+    if (qmcheck::wantsSlideTexts(argc, argv))
+        return qmcheck::slideTextMain(argc, argv);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -16,7 +16,7 @@ export QM_DEMO_PASSWORD
 QM_DEMO_PASSWORD=$(qm_new_password)
 qm_make_certs "$state" > /dev/null || { echo "FAIL: certificates"; exit 1; }
 qm_start_server "$state" 0 "$state/requests.log" || { echo "FAIL: server"; exit 1; }
-qm_build_content "$state" "$QM_PORT" "$build/e2e-pictures" > /dev/null || { echo "FAIL: demo content"; exit 1; }
+qm_build_content "$state" "$QM_PORT" "$build/e2e-pictures" "$build/tools/quillmere-check" > /dev/null || { echo "FAIL: demo content"; exit 1; }
 qm_write_settings "$state" "$QM_PORT" "$build/tools/quillmere-cipher" 1000 || { echo "FAIL: settings"; exit 1; }
 
 "$build/tools/quillmere-check" --config "$state/quillmere.conf" > "$state/out.txt" 2> "$state/err.txt"
@@ -25,7 +25,8 @@ rc=$?
 grep -q '^Aucun problème' "$state/out.txt" || fail "demo content: no 'Aucun problème' line"
 cat "$state/out.txt" "$state/err.txt"
 # Every slide of the three courses was asked for.
-for slide in abeilles/diapo12.jpg complements/compost/diapo10.jpg secours/page12.html; do
+for slide in abeilles/diapo12.jpg complements/compost/diapo10.jpg secours/page12.html \
+    abeilles/textes.txt complements/compost/textes.txt; do
     grep -Eq "^GET /+$slide 200$" "$state/requests.log" || fail "never asked for $slide"
 done
 # Credentials never printed.

@@ -137,7 +137,7 @@ e2e_serve_content() {
     QM_DEMO_PASSWORD="$(qm_new_password)"
     export QM_DEMO_PASSWORD
     qm_start_server "$tmp/state" 0 "$tmp/requests.log" || abort "content server starts"
-    qm_build_content "$tmp/state" "$QM_PORT" "$build/e2e-pictures" || abort "demo content"
+    qm_build_content "$tmp/state" "$QM_PORT" "$build/e2e-pictures" "$build/tools/quillmere-check" || abort "demo content"
     qm_write_settings "$tmp/state" "$QM_PORT" "$cipher" 300 || abort "deployment settings"
 }
 

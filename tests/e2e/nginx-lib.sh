@@ -99,7 +99,7 @@ qm_nginx_demo() {
     QM_DEMO_PASSWORD="$(qm_new_password)"
     export QM_DEMO_PASSWORD
     QM_PORT=$(qm_free_port)
-    qm_build_content "$state" "$QM_PORT" "$pictures" > /dev/null || return 1
+    qm_build_content "$state" "$QM_PORT" "$pictures" "$(dirname "$cipher")/quillmere-check" > /dev/null || return 1
     qm_write_settings "$state" "$QM_PORT" "$cipher" 300 || return 1
     qm_nginx_start "$state" "$QM_PORT" "$state/nginx" "$access_log"
 }

@@ -59,6 +59,9 @@ QList<Fault> faults()
         {"slide missing in a sub-catalogue", "Dossier / Intérieur", "/dossier/interieur/d2.htm", 0, {"diapositive 2", "introuvable (404)"}, E},
         {"sub-catalogue missing", "Dossier absent", "/nulle-part/parametres.txt", 0, {"catalogue du dossier illisible", "introuvable (404)"}, E},
         {"entry listed twice", "Cours sain", "/parametres.txt", 22, {"figure deux fois"}, W},
+        {"slide texts short of the slides", "Diapositives", "/diapos/textes.txt", 0, {"2 ligne(s) pour 3 diapositive(s) (de 1 à 3)", "quillmere-check --textes"}, E},
+        {"slide without words", "Diapositives", "/diapos/textes.txt", 2, {"diapositive 2 sans mots"}, W},
+        {"slide texts missing", "Pages", "/pages/pages.ini", 9, {"fichier des textes /pages/absent-textes.txt illisible", "introuvable (404)"}, W},
     };
 }
 

@@ -69,6 +69,7 @@ private:
     void checkSummary(const CourseState &state, const QStringList &lines, const Where &at);
     void checkLinks(const CourseState &state, const QStringList &lines, const Where &at);
     void checkPages(const CourseState &state, const IniLineIndex &index, const Where &at);
+    void checkSlideTexts(const IniFile &settings, const CourseState &state, const IniLineIndex &index, const Where &at);
     void checkAddress(const QString &address, const Where &at, const QString &what, const QString &learnerSees);
     QString shown(const QString &address) const;
 

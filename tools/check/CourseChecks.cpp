@@ -20,7 +20,8 @@ const QStringList kSettingsKeys{QStringLiteral("MaxSlides"),      QStringLiteral
                                 QStringLiteral("DiapName"),       QStringLiteral("DiapExt"),
                                 QStringLiteral("urlListeSlides"), QStringLiteral("urlSommaire"),
                                 QStringLiteral("urlSyllabus"),    QStringLiteral("urlExamen"),
-                                QStringLiteral("urlGlossaire"),   QStringLiteral("urlAutresliens")};
+                                QStringLiteral("urlGlossaire"),   QStringLiteral("urlAutresliens"),
+                                QStringLiteral("urlTextes")};
 
 } // namespace
 
@@ -66,6 +67,7 @@ void ContentChecker::checkCourse(const QString &course, const QString &coursBase
             checkSummary(state, tree.lines, at);
     }
     checkPages(state, index, at);
+    checkSlideTexts(settings, state, index, at);
 }
 
 void ContentChecker::checkSettingsKeys(const IniLineIndex &index, const Where &at)
