@@ -1,7 +1,6 @@
 #include "shell/StartupTrace.h"
 
 #include "browser/TChromium.h"
-#include "shell/TForm1.h"
 
 #include <QWebEngineView>
 #include <cstdio>
@@ -45,22 +44,22 @@ void step(const char *name)
     fflush(stderr);
 }
 
-void followWindow(TForm1 &form)
+void followBrowsers(TChromium *course, TChromium *exam, TChromium *resources)
 {
     if (!asked())
         return;
-    const std::pair<TChromium *, const char *> browsers[] = {{form.BrowserCours, "course browser created"},
-                                                             {form.BrowserExam, "exam browser created"},
-                                                             {form.BrowserAutres, "resources browser created"}};
+    const std::pair<TChromium *, const char *> browsers[] = {{course, "course browser created"},
+                                                             {exam, "exam browser created"},
+                                                             {resources, "resources browser created"}};
     for (const auto &[browser, created] : browsers) {
-        QObject::connect(browser, &TChromium::browserCreated, &form, [browser = browser, created = created, &form] {
+        QObject::connect(browser, &TChromium::browserCreated, browser, [browser = browser, created = created, course, exam] {
             step(created);
             auto *view = qobject_cast<QWebEngineView *>(browser->View());
             if (!view)
                 return;
-            if (browser == form.BrowserExam)
+            if (browser == exam)
                 onFirst(view, "exam page asked for (the course's reads done)", nullptr);
-            if (browser == form.BrowserCours)
+            if (browser == course)
                 onFirst(view, "first slide asked for", "first slide loaded");
         });
     }

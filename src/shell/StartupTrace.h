@@ -4,11 +4,11 @@
 // SECONDS on the monotonic clock (the clock the benchmark's driver and the
 // content server's arrival log read), so that the start can be laid out from
 // the process's start to the first slide.
-class TForm1;
+class TChromium;
 
 namespace startuptrace {
 void step(const char *name);
 // The window's steps that come from its browsers: each browser's creation, the
 // first loads started in the exam and course browsers, the first slide's load finished.
-void followWindow(TForm1 &form);
+void followBrowsers(TChromium *course, TChromium *exam, TChromium *resources);
 } // namespace startuptrace

@@ -99,7 +99,7 @@ int main(int argc, char **argv)
         startuptrace::step("engine started");
         TForm1 form(settings, proxy, args);
         startuptrace::step("window created (the start-up's reads done)");
-        startuptrace::followWindow(form);
+        startuptrace::followBrowsers(form.BrowserCours, form.BrowserExam, form.BrowserAutres);
         Form1 = &form;
         QObject::connect(&form, &TForm1::closed, &app, &QApplication::quit, Qt::QueuedConnection);
         if (!adopted.isEmpty()) // once: the home folder no longer holds them
