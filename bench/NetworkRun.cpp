@@ -12,6 +12,47 @@
 #include <limits>
 
 namespace bench {
+namespace {
+
+// The far server once more, trusted through the deployment's CaFile only (the
+// company's own authority): its certificate names the content server alone,
+// and the viewer's home has no NSS database (network_bench.py's CaFile run).
+struct CaFileFarServer {
+    FixtureServer server;
+    NetworkFault relay;
+    QString config;
+};
+
+bool startCaFileFarServer(const NetworkRunInput &in, const QString &dir, CaFileFarServer &s, QString &error)
+{
+    if (!s.server.start(in.contentDir, QStringLiteral("apprenant"), QStringLiteral("mot-de-passe"), {},
+                        {QStringLiteral("--validators"), QStringLiteral("--cert"), qmfixture::contentOnlyCertFile(),
+                         QStringLiteral("--key"), qmfixture::contentOnlyKeyFile()})) {
+        error = s.server.errorString();
+        return false;
+    }
+    if (!s.relay.startFarRelay(s.server.port(), kFarOneWayMs)) {
+        error = s.relay.errorString();
+        return false;
+    }
+    QDir().mkpath(dir);
+    s.config = in.writeDeployment(dir, s.relay.port(), s.server.caFile());
+    return true;
+}
+
+// The CaFile run's slide turn over the engine's best with the near server, beside the trusted one.
+void reportCaFileFar(const QJsonObject &network, double nearBest, QJsonObject &json)
+{
+    const QJsonValue v = network.value(QStringLiteral("far_key_pixels_Images_cafile_ms"));
+    const double ms = v.isDouble() && v.toDouble() > 0 ? v.toDouble() : std::numeric_limits<double>::quiet_NaN();
+    const double ratio = ms / nearBest; // NaN when either is missing
+    fprintf(stderr, "%-34s %12.1f %12.1f %8.2f  %s\n", "key to pixels, far server, CaFile", ms, nearBest, ratio,
+            "ms (viewer far, CaFile only / engine's best near)");
+    json["far_cafile_key_to_pixels_ms"] = ms;
+    json["far_cafile_key_to_pixels_ratio"] = ratio;
+}
+
+} // namespace
 
 QJsonObject networkRun(const NetworkRunInput &in, QString &error)
 {
@@ -32,6 +73,9 @@ QJsonObject networkRun(const NetworkRunInput &in, QString &error)
     QDir().mkpath(dir.filePath(QStringLiteral("silent")));
     const QString far = in.writeDeployment(dir.filePath(QStringLiteral("far")), relay.port(), server.caFile());
     const QString quiet = in.writeDeployment(dir.filePath(QStringLiteral("silent")), silent.port(), server.caFile());
+    CaFileFarServer caFileFar;
+    if (!startCaFileFarServer(in, dir.filePath(QStringLiteral("far-cafile")), caFileFar, error))
+        return {};
     QProcess driver;
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     driver.start(QStringLiteral("/usr/bin/python3"),
@@ -41,7 +85,8 @@ QJsonObject networkRun(const NetworkRunInput &in, QString &error)
                   QStringLiteral("--config-silent"), quiet, QStringLiteral("--delay-ms"),
                   QString::number(in.loadDelayMs), QStringLiteral("--slides"), QString::number(in.slides),
                   QStringLiteral("--moves"), QString::number(in.moves), QStringLiteral("--startups"),
-                  QString::number(in.startups), QStringLiteral("--ca"), server.caFile()});
+                  QString::number(in.startups), QStringLiteral("--ca"), server.caFile(),
+                  QStringLiteral("--config-far-cafile"), caFileFar.config});
     driver.waitForFinished(1800000);
     const QList<QByteArray> lines = driver.readAllStandardOutput().trimmed().split('\n');
     QJsonObject result = QJsonDocument::fromJson(lines.value(lines.size() - 1)).object();
@@ -84,6 +129,7 @@ void reportNetwork(const QJsonObject &network, const QJsonObject &outside, QJson
     json["far_start_round_trips"] = roundTrips;
     json["silent_start_to_explanation_s"] = silent / 1000.0;
     json["silent_connections"] = network.value(QStringLiteral("silent_connections"));
+    reportCaFileFar(network, nearBest, json);
 }
 
 } // namespace bench

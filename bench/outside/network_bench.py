@@ -16,8 +16,9 @@ one (the same X server set-up, pixel watcher and key presses; see there).
                              by OCR of the window about twice a second
 
 The viewer's home holds an NSS database that trusts the test CA, as a
-public authority is trusted: the engine caches nothing fetched over a
-certificate it accepted only through the deployment's CaFile.
+public authority is trusted. With --config-far-cafile, the far key presses
+run once more against a server trusted through the deployment's CaFile only
+(a new home, no NSS database): the company's own authority.
 
 Prints one JSON object (medians and samples) on standard output; a missing
 sample is an error, and the exit status is then 1.
@@ -75,10 +76,17 @@ def far_run(args, screen, watch, env, work, results, errors):
         time.sleep(0.5)
 
     # Keys on the far server.
-    p = start_viewer(args, env, work, "far-keys", args.config_far, kind)
+    far_keys(args, screen, watch, env, work, "far-keys", args.config_far, "far_key_pixels_Images_viewer", results,
+             errors)
+
+
+def far_keys(args, screen, watch, env, work, name, config, result_key, results, errors):
+    """Slide turns by key on a far server, as a learner reads: the next slides fetched ahead meanwhile."""
+    kind = "Images"
+    p = start_viewer(args, env, work, name, config, kind)
     slide = args.first
     if wait_for(lambda: p.loaded_after(p.started, COURSES[kind] % slide), 60) is None:
-        errors.append("far keys: the first slide was not shown")
+        errors.append("%s: the first slide was not shown" % name)
         p.stop()
         return
     p.window = screen.window_of(p.proc.pid)
@@ -90,7 +98,7 @@ def far_run(args, screen, watch, env, work, results, errors):
         if slide <= 1:
             forward = True
         if p.window is None or not screen.focus_course_view(p.window, 100, 150):
-            errors.append("far keys: the window could not be brought on top")
+            errors.append("%s: the window could not be brought on top" % name)
             break
         time.sleep(0.6)
         target = slide + (1 if forward else -1)
@@ -101,13 +109,22 @@ def far_run(args, screen, watch, env, work, results, errors):
         time.sleep(0.5)
         changes = watch.end()
         if shown is None or not changes:
-            errors.append("far keys: %s not shown after a key press" % path)
+            errors.append("%s: %s not shown after a key press" % (name, path))
             continue
         slide = target
-        results["far_key_pixels_Images_viewer"].append((changes[-1][0] - pressed) * 1000)
-        say("far key %s: pixels %.1f ms" % (path, (changes[-1][0] - pressed) * 1000))
+        results[result_key].append((changes[-1][0] - pressed) * 1000)
+        say("%s %s: pixels %.1f ms" % (name, path, (changes[-1][0] - pressed) * 1000))
         time.sleep(0.6)  # the next slides fetched ahead, as a learner reads
     p.stop()
+
+
+def cafile_far_run(args, screen, watch, work, results, errors):
+    """The far server's slide turns once more, its authority given as CaFile only: the viewer's home
+    is new (no NSS database), as on a learner's machine where the deployer followed the settings."""
+    home = os.path.join(work, "home-cafile")
+    os.makedirs(home, exist_ok=True)
+    far_keys(args, screen, watch, program_env(screen, home), work, "far-cafile-keys", args.config_far_cafile,
+             "far_key_pixels_Images_cafile", results, errors)
 
 
 def ocr_window(screen, window, folder):
@@ -155,6 +172,8 @@ def main():
     ap.add_argument("--silent-starts", type=int, default=1)
     ap.add_argument("--first", type=int, default=3)
     ap.add_argument("--ca", required=True, help="the test CA, trusted in the viewer's NSS database")
+    ap.add_argument("--config-far-cafile", help="deployment settings naming a far relay whose server is trusted "
+                                                "through CaFile only")
     args = ap.parse_args()
 
     screen = Screen()
@@ -162,9 +181,13 @@ def main():
     work = tempfile.TemporaryDirectory(prefix="qm-network-")
     env = program_env(screen, trusting_home(work.name, args.ca))
     results = {"far_start_pixels_viewer": [], "far_key_pixels_Images_viewer": [], "silent_start_explanation": []}
+    if args.config_far_cafile:
+        results["far_key_pixels_Images_cafile"] = []
     errors = []
     try:
         far_run(args, screen, watch, env, work.name, results, errors)
+        if args.config_far_cafile:
+            cafile_far_run(args, screen, watch, work.name, results, errors)
         silent_run(args, screen, env, work.name, results, errors)
     finally:
         watch.close()

@@ -1,6 +1,7 @@
 #include "browser/TCefApplication.h"
 
 #include "browser/ContentRequestInterceptor.h"
+#include "browser/EngineAuthority.h"
 #include "browser/TChromium.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,9 @@ bool TCefApplication::StartMainProcess()
 {
     if (profile_)
         return true;
+    // Before the engine opens its certificate store, which it does once per process.
+    if (!CaFile.isEmpty())
+        engineauthority::openPrivateStore(&engineTrustProblem_);
     profile_ = new QWebEngineProfile(this); // no storage name: off the record, memory only
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -130,6 +134,13 @@ void TCefApplication::setExtraAuthorities(const QString &caFile, const QStringLi
     for (const QString &h : hosts)
         if (!h.isEmpty())
             trustedHosts_ << h.toLower();
+    engineTrusted_ = false;
+    if (caFile.isEmpty())
+        engineTrustProblem_.clear();
+    else if (!engineauthority::storeOpen())
+        engineTrustProblem_ = engineTrustProblem_.isEmpty() ? QStringLiteral("magasin privé non préparé") : engineTrustProblem_;
+    else
+        engineTrusted_ = engineauthority::trust(caFile, trustedHosts_, &engineTrustProblem_);
 }
 
 bool TCefApplication::trustsChain(const QList<QSslCertificate> &chain, const QString &host) const
@@ -148,7 +159,14 @@ bool TCefApplication::trustsChain(const QList<QSslCertificate> &chain, const QSt
         QSslConfiguration::setDefaultConfiguration(config);
         extraCasMerged_ = true;
     }
-    return QSslCertificate::verify(chain, host).isEmpty();
+    const bool trusted = QSslCertificate::verify(chain, host).isEmpty();
+    if (trusted && engineTrusted_ && !overrideReported_) {
+        // The engine's own trust is bound to the hosts: a certificate naming other hosts too
+        // breaks the bound, and the certificate is accepted as before, without the cache.
+        overrideReported_ = true;
+        emit authorityAcceptedByOverride(host, QStringLiteral("le certificat du serveur nomme d'autres hôtes"));
+    }
+    return trusted;
 }
 
 void TCefApplication::registerBrowser(TChromium *browser)
@@ -176,4 +194,5 @@ void DestroyGlobalCEFApp()
 {
     delete GlobalCEFApp;
     GlobalCEFApp = nullptr;
+    engineauthority::removeStoreFolder();
 }

@@ -24,6 +24,9 @@ public:
     QString DefaultEncoding = QStringLiteral("UTF8");
     bool EnableMediaStream = true;
     bool OsmodalLoop = false; // kept for the window; nothing in the engine needs it
+    // The deployment's own authority (PEM, CaFile): with it, StartMainProcess
+    // prepares the engine's own store so that the engine can trust it itself.
+    QString CaFile;
 
     TCefApplication();
     ~TCefApplication() override;
@@ -50,9 +53,21 @@ public:
     void setCredentialsProvider(CredentialsProvider provider) { credentials_ = std::move(provider); }
     bool credentialsFor(const QUrl &challengeUrl, QString &user, QString &password) const;
 
-    // Extra certificate authorities (PEM) trusted for the given hosts only.
+    // Extra certificate authorities (PEM) trusted for the given hosts only:
+    // by the engine itself where it can (its cache and fetches ahead then
+    // work), and by accepting the engine's certificate error otherwise.
     void setExtraAuthorities(const QString &caFile, const QStringList &hosts);
     bool trustsChain(const QList<QSslCertificate> &chain, const QString &host) const;
+    // True when the engine trusts the extra authorities itself; otherwise why not.
+    bool engineTrustsAuthorities() const { return engineTrusted_; }
+    QString engineTrustProblem() const { return engineTrustProblem_; }
+
+signals:
+    // The engine refused a certificate that the extra authorities vouch for
+    // (once a run): it is accepted by override, and the engine keeps nothing of it.
+    void authorityAcceptedByOverride(const QString &host, const QString &reason) const;
+
+public:
 
     // Browsers register themselves so that profile-wide events (downloads) reach them.
     void registerBrowser(TChromium *browser);
@@ -69,6 +84,9 @@ private:
     QList<QSslCertificate> extraCas_;
     mutable bool extraCasMerged_ = false;
     QStringList trustedHosts_;
+    bool engineTrusted_ = false;
+    QString engineTrustProblem_;
+    mutable bool overrideReported_ = false;
     QList<TChromium *> browsers_;
 };
 

@@ -40,6 +40,12 @@ void TForm1::configureBrowserTrust()
     for (const QString &address : {settings_.VersionListUrl, settings_.DownloadSite, RootBase})
         hosts << QUrl(address).host();
     GlobalCEFApp->setExtraAuthorities(settings_.CaFile, hosts);
+    // What a deployment loses when the engine cannot trust its authority itself: said once.
+    static const QString cost = QStringLiteral("les diapositives ne sont pas préchargées : autorité de CaFile inconnue du navigateur");
+    if (!settings_.CaFile.isEmpty() && !GlobalCEFApp->engineTrustsAuthorities())
+        LogEvent(QString(), cost);
+    connect(GlobalCEFApp, &TCefApplication::authorityAcceptedByOverride, this,
+            [this](const QString &, const QString &) { LogEvent(QString(), cost); });
 }
 
 void TForm1::makeurl()

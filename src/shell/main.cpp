@@ -91,6 +91,7 @@ int main(int argc, char **argv)
     // Before the first web view exists.
     const renderpath::Choice renderPath = renderpath::applyAtStart(settings.RenderPath);
     SetupGlobalCEFApp();
+    GlobalCEFApp->CaFile = settings.CaFile;
     if (GlobalCEFApp->StartMainProcess()) {
         TForm1 form(settings, proxy, args);
         Form1 = &form;
