@@ -263,6 +263,36 @@ bool trust(const QString &caFile, const QStringList &hosts, QString *why)
     return true;
 }
 
+QStringList namesOutside(const QSslCertificate &leaf, const QStringList &hosts)
+{
+    QStringList dnsHosts;
+    QList<QHostAddress> addressHosts;
+    for (const QString &host : hosts) {
+        QHostAddress address;
+        if (address.setAddress(host))
+            addressHosts << address;
+        else if (!host.isEmpty())
+            dnsHosts << QString::fromLatin1(QUrl::toAce(host)).toLower();
+    }
+    QStringList outside;
+    const auto names = leaf.subjectAlternativeNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        if (it.key() == QSsl::DnsEntry) {
+            const QString name = it.value().toLower();
+            bool covered = false;
+            for (const QString &d : std::as_const(dnsHosts))
+                covered = covered || name == d || name.endsWith(u'.' + d);
+            if (!covered)
+                outside << name;
+        } else if (it.key() == QSsl::IpAddressEntry && !addressHosts.contains(QHostAddress(it.value()))) {
+            outside << it.value();
+        }
+    }
+    if (names.isEmpty())
+        outside << QStringLiteral("(aucun nom)");
+    return outside;
+}
+
 void removeStoreFolder() { storeFolder().reset(); }
 
 } // namespace engineauthority

@@ -13,6 +13,7 @@
 // server's hosts as the only ones it may vouch for, signed by a root made for
 // this run, whose private key is dropped at once: nothing on the disk can
 // sign anything, and no other host is trusted through CaFile.
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,12 @@ bool storeOpen();
 // Makes the engine trust the authorities of the PEM file for these hosts
 // only (names or IP addresses). False, with the reason, if it cannot.
 bool trust(const QString &caFile, const QStringList &hosts, QString *why);
+
+// The names of the server's certificate that the bound to these hosts would
+// not cover. Chromium holds name constraints against every name of a
+// certificate and refuses one that breaks them for good (no override), so
+// the bound is made only when this is empty.
+QStringList namesOutside(const QSslCertificate &leaf, const QStringList &hosts);
 
 // Removes the private folder; at the very end of the process.
 void removeStoreFolder();

@@ -56,16 +56,18 @@ public:
     // Extra certificate authorities (PEM) trusted for the given hosts only:
     // by the engine itself where it can (its cache and fetches ahead then
     // work), and by accepting the engine's certificate error otherwise.
-    void setExtraAuthorities(const QString &caFile, const QStringList &hosts);
+    // With the server's address, the engine's own trust waits for its certificate (read on
+    // a connection of its own): it is bound only when the certificate names these hosts alone.
+    void setExtraAuthorities(const QString &caFile, const QStringList &hosts, const QUrl &server = QUrl());
     bool trustsChain(const QList<QSslCertificate> &chain, const QString &host) const;
     // True when the engine trusts the extra authorities itself; otherwise why not.
     bool engineTrustsAuthorities() const { return engineTrusted_; }
     QString engineTrustProblem() const { return engineTrustProblem_; }
 
 signals:
-    // The engine refused a certificate that the extra authorities vouch for
-    // (once a run): it is accepted by override, and the engine keeps nothing of it.
-    void authorityAcceptedByOverride(const QString &host, const QString &reason) const;
+    // The engine does not trust the extra authorities itself (once a run): their
+    // certificates are accepted by override, and the engine keeps nothing of them.
+    void authorityNotInEngine(const QString &reason) const;
 
 public:
 
@@ -84,9 +86,12 @@ private:
     QList<QSslCertificate> extraCas_;
     mutable bool extraCasMerged_ = false;
     QStringList trustedHosts_;
+    void bindWhenServerFits(const QString &caFile, const QUrl &server);
+    void reportNotInEngine(const QString &reason) const;
+
     bool engineTrusted_ = false;
     QString engineTrustProblem_;
-    mutable bool overrideReported_ = false;
+    mutable bool costReported_ = false;
     QList<TChromium *> browsers_;
 };
 

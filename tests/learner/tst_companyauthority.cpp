@@ -76,6 +76,7 @@ private slots:
 
     void start_engineTrustsTheAuthority_noCostLogged()
     {
+        qmtest::waitUntil([] { return GlobalCEFApp->engineTrustsAuthorities(); }, 10000);
         QVERIFY2(GlobalCEFApp->engineTrustsAuthorities(), qPrintable(GlobalCEFApp->engineTrustProblem()));
         QVERIFY2(!h->logText().contains(QStringLiteral("les diapositives ne sont pas préchargées")), qPrintable(h->logText()));
         // The learner's own store is never written: their home has no NSS database at all.
