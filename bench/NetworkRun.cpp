@@ -12,6 +12,50 @@
 #include <limits>
 
 namespace bench {
+namespace {
+
+// The far server once more, trusted through the deployment's CaFile only (the
+// company's own authority): its certificate names the content server alone,
+// and the viewer's home has no NSS database (network_bench.py's CaFile run).
+struct CaFileFarServer {
+    FixtureServer server;
+    NetworkFault relay;
+    QString config;
+};
+
+bool startCaFileFarServer(const NetworkRunInput &in, const QString &dir, CaFileFarServer &s, QString &error)
+{
+    if (!s.server.start(in.contentDir, QStringLiteral("apprenant"), QStringLiteral("mot-de-passe"), {},
+                        {QStringLiteral("--validators"), QStringLiteral("--cert"), qmfixture::contentOnlyCertFile(),
+                         QStringLiteral("--key"), qmfixture::contentOnlyKeyFile()})) {
+        error = s.server.errorString();
+        return false;
+    }
+    if (!s.relay.startFarRelay(s.server.port(), kFarOneWayMs)) {
+        error = s.relay.errorString();
+        return false;
+    }
+    QDir().mkpath(dir);
+    s.config = in.writeDeployment(dir, s.relay.port(), s.server.caFile());
+    return true;
+}
+
+// The CaFile run's slide turn over the bare window's on the far server (trusted
+// through the engine's own store), beside the trusted one; a missing sample fails.
+void reportCaFileFar(const QJsonObject &network, double bareFar, QJsonObject &json, QStringList &failures)
+{
+    const QJsonValue v = network.value(QStringLiteral("far_key_pixels_Images_cafile_ms"));
+    const double ms = v.isDouble() && v.toDouble() > 0 ? v.toDouble() : std::numeric_limits<double>::quiet_NaN();
+    const double ratio = ms / bareFar; // NaN when either is missing
+    fprintf(stderr, "%-34s %12.1f %12.1f %8.2f  %s\n", "key to pixels, far server, CaFile", ms, bareFar, ratio,
+            "ms (viewer far, CaFile only / bare window far)");
+    json["far_cafile_key_to_pixels_ms"] = ms;
+    json["far_cafile_key_to_pixels_ratio"] = ratio;
+    if (!std::isfinite(ratio))
+        failures << QStringLiteral("the far CaFile run gave no slide turn (%1 ms)").arg(ms);
+}
+
+} // namespace
 
 namespace {
 
@@ -79,6 +123,9 @@ QJsonObject networkRun(const NetworkRunInput &in, QString &error)
     QDir().mkpath(dir.filePath(QStringLiteral("silent")));
     const QString far = in.writeDeployment(dir.filePath(QStringLiteral("far")), viewerRelay.port(), server.caFile());
     const QString quiet = in.writeDeployment(dir.filePath(QStringLiteral("silent")), silent.port(), server.caFile());
+    CaFileFarServer caFileFar;
+    if (!startCaFileFarServer(in, dir.filePath(QStringLiteral("far-cafile")), caFileFar, error))
+        return {};
     QProcess driver;
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     driver.start(QStringLiteral("/usr/bin/python3"),
@@ -92,7 +139,8 @@ QJsonObject networkRun(const NetworkRunInput &in, QString &error)
                   QStringLiteral("--connection-log"), connectionLog, QStringLiteral("--round-trip-ms"),
                   QString::number(2 * kFarOneWayMs), QStringLiteral("--slides"), QString::number(in.slides),
                   QStringLiteral("--moves"), QString::number(in.moves), QStringLiteral("--startups"),
-                  QString::number(in.startups), QStringLiteral("--ca"), server.caFile()});
+                  QString::number(in.startups), QStringLiteral("--ca"), server.caFile(),
+                  QStringLiteral("--config-far-cafile"), caFileFar.config});
     driver.waitForFinished(1800000);
     const QList<QByteArray> lines = driver.readAllStandardOutput().trimmed().split('\n');
     QJsonObject result = QJsonDocument::fromJson(lines.value(lines.size() - 1)).object();
@@ -144,6 +192,7 @@ QStringList reportNetwork(const QJsonObject &network, QJsonObject &json)
     json["relay_connections_baseline"] = network.value(QStringLiteral("relay_connections_baseline"));
 
     QStringList failures;
+    reportCaFileFar(network, farKeyBare, json, failures);
     checkRelaysUsed(network, failures);
     checkSilentWaited(network, failures);
     checkRoundTrips(roundTrips, failures);

@@ -31,8 +31,9 @@ come before the server logs it. The distinct files asked for in that time are
 counted too (the target is those plus five).
 
 The viewer's home holds an NSS database that trusts the test CA, as a
-public authority is trusted: the engine caches nothing fetched over a
-certificate it accepted only through the deployment's CaFile.
+public authority is trusted. With --config-far-cafile, the far key presses
+run once more against a server trusted through the deployment's CaFile only
+(a new home, no NSS database): the company's own authority.
 
 Prints one JSON object (medians and samples) on standard output; a missing
 sample is an error, and the exit status is then 1.
@@ -194,6 +195,16 @@ def far_run(args, screen, watch, env, work, results, errors):
         time.sleep(0.5)
 
 
+def cafile_far_run(args, screen, watch, work, results, errors):
+    """The far server's slide turns once more, its authority given as CaFile only: the viewer's home
+    is new (no NSS database), as on a learner's machine where the deployer followed the settings."""
+    home = os.path.join(work, "home-cafile")
+    os.makedirs(home, exist_ok=True)
+    p = start_viewer(args, program_env(screen, home), work, "far-cafile-keys", args.config_far_cafile, "Images")
+    far_keys(args, screen, watch, p, "cafile", results, errors)
+    p.stop()
+
+
 def ocr_window(screen, window, folder):
     shot = os.path.join(folder, "window.png")
     env = dict(os.environ, DISPLAY=screen.name)
@@ -244,6 +255,8 @@ def main():
     ap.add_argument("--silent-starts", type=int, default=1)
     ap.add_argument("--first", type=int, default=3)
     ap.add_argument("--ca", required=True, help="the test CA, trusted in the viewer's NSS database")
+    ap.add_argument("--config-far-cafile", help="deployment settings naming a far relay whose server is trusted "
+                                                "through CaFile only")
     args = ap.parse_args()
 
     screen = Screen()
@@ -253,9 +266,13 @@ def main():
     results = {"far_start_pixels_viewer": [], "far_start_round_trips": [], "far_start_files": [],
                "far_key_pixels_Images_viewer": [], "far_key_pixels_Images_baseline": [],
                "silent_start_explanation": []}
+    if args.config_far_cafile:
+        results["far_key_pixels_Images_cafile"] = []
     errors = []
     try:
         far_run(args, screen, watch, env, work.name, results, errors)
+        if args.config_far_cafile:
+            cafile_far_run(args, screen, watch, work.name, results, errors)
         silent_run(args, screen, env, work.name, results, errors)
     finally:
         watch.close()

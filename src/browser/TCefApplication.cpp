@@ -1,6 +1,7 @@
 #include "browser/TCefApplication.h"
 
 #include "browser/ContentRequestInterceptor.h"
+#include "browser/EngineAuthority.h"
 #include "browser/TChromium.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,8 @@
 #include <QVariantList>
 #include <QJsonValue>
 #include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -54,6 +57,9 @@ bool TCefApplication::StartMainProcess()
 {
     if (profile_)
         return true;
+    // Before the engine opens its certificate store, which it does once per process.
+    if (!CaFile.isEmpty())
+        engineauthority::openPrivateStore(&engineTrustProblem_);
     profile_ = new QWebEngineProfile(this); // no storage name: off the record, memory only
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -122,7 +128,7 @@ bool TCefApplication::credentialsFor(const QUrl &challengeUrl, QString &user, QS
     return credentials_ && credentials_(challengeUrl, user, password);
 }
 
-void TCefApplication::setExtraAuthorities(const QString &caFile, const QStringList &hosts)
+void TCefApplication::setExtraAuthorities(const QString &caFile, const QStringList &hosts, const QUrl &server)
 {
     extraCas_ = caFile.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(caFile, QSsl::Pem);
     extraCasMerged_ = false;
@@ -130,6 +136,72 @@ void TCefApplication::setExtraAuthorities(const QString &caFile, const QStringLi
     for (const QString &h : hosts)
         if (!h.isEmpty())
             trustedHosts_ << h.toLower();
+    engineTrusted_ = false;
+    if (caFile.isEmpty()) {
+        engineTrustProblem_.clear();
+    } else if (!engineauthority::storeOpen()) {
+        if (engineTrustProblem_.isEmpty())
+            engineTrustProblem_ = QStringLiteral("magasin privé non préparé");
+        reportNotInEngine(engineTrustProblem_);
+    } else if (server.isValid()) {
+        bindWhenServerFits(caFile, server);
+    } else {
+        engineTrusted_ = engineauthority::trust(caFile, trustedHosts_, &engineTrustProblem_);
+        if (!engineTrusted_)
+            reportNotInEngine(engineTrustProblem_);
+    }
+}
+
+// Read before the browsers' first connection to the server in the program's
+// start: a verdict cached by the engine before the bound would stay an error.
+// The certificate is not verified here: its names only decide whether to bind.
+void TCefApplication::bindWhenServerFits(const QString &caFile, const QUrl &server)
+{
+    auto *probe = new QSslSocket(this);
+    QSslConfiguration config = probe->sslConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    probe->setSslConfiguration(config);
+    const QStringList hosts = trustedHosts_;
+    connect(probe, &QSslSocket::encrypted, this, [this, probe, caFile, hosts] {
+        const QStringList outside = engineauthority::namesOutside(probe->peerCertificate(), hosts);
+        probe->setProperty("done", true);
+        probe->abort();
+        probe->deleteLater();
+        if (!outside.isEmpty()) {
+            engineTrustProblem_ = QStringLiteral("le certificat du serveur nomme aussi ") + outside.join(QStringLiteral(", "));
+            reportNotInEngine(engineTrustProblem_);
+            return;
+        }
+        engineTrusted_ = engineauthority::trust(caFile, hosts, &engineTrustProblem_);
+        if (!engineTrusted_)
+            reportNotInEngine(engineTrustProblem_);
+    });
+    connect(probe, &QAbstractSocket::errorOccurred, this, [this, probe](QAbstractSocket::SocketError) {
+        if (probe->property("done").toBool())
+            return;
+        probe->setProperty("done", true);
+        engineTrustProblem_ = QStringLiteral("certificat du serveur illisible : ") + probe->errorString();
+        probe->deleteLater();
+        reportNotInEngine(engineTrustProblem_);
+    });
+    QTimer::singleShot(30000, probe, [this, probe] { // a silent server
+        probe->setProperty("done", true);
+        probe->abort();
+        probe->deleteLater();
+        reportNotInEngine(QStringLiteral("le serveur n'a pas montré son certificat"));
+    });
+    // Names under "localhost" are the loopback's, as the engine and libcurl read them; the system's resolver does not.
+    const QString host = server.host();
+    const bool loopback = host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"));
+    probe->connectToHostEncrypted(loopback ? QStringLiteral("127.0.0.1") : host, quint16(server.port(443)), host);
+}
+
+void TCefApplication::reportNotInEngine(const QString &reason) const
+{
+    if (costReported_)
+        return;
+    costReported_ = true;
+    emit authorityNotInEngine(reason);
 }
 
 bool TCefApplication::trustsChain(const QList<QSslCertificate> &chain, const QString &host) const
@@ -148,7 +220,10 @@ bool TCefApplication::trustsChain(const QList<QSslCertificate> &chain, const QSt
         QSslConfiguration::setDefaultConfiguration(config);
         extraCasMerged_ = true;
     }
-    return QSslCertificate::verify(chain, host).isEmpty();
+    const bool trusted = QSslCertificate::verify(chain, host).isEmpty();
+    if (trusted) // the engine asked before its own trust was in place, and keeps that verdict
+        reportNotInEngine(QStringLiteral("accepté avant la liaison de l'autorité"));
+    return trusted;
 }
 
 void TCefApplication::registerBrowser(TChromium *browser)
@@ -176,4 +251,5 @@ void DestroyGlobalCEFApp()
 {
     delete GlobalCEFApp;
     GlobalCEFApp = nullptr;
+    engineauthority::removeStoreFolder();
 }

@@ -24,6 +24,9 @@ public:
     QString DefaultEncoding = QStringLiteral("UTF8");
     bool EnableMediaStream = true;
     bool OsmodalLoop = false; // kept for the window; nothing in the engine needs it
+    // The deployment's own authority (PEM, CaFile): with it, StartMainProcess
+    // prepares the engine's own store so that the engine can trust it itself.
+    QString CaFile;
 
     TCefApplication();
     ~TCefApplication() override;
@@ -50,9 +53,23 @@ public:
     void setCredentialsProvider(CredentialsProvider provider) { credentials_ = std::move(provider); }
     bool credentialsFor(const QUrl &challengeUrl, QString &user, QString &password) const;
 
-    // Extra certificate authorities (PEM) trusted for the given hosts only.
-    void setExtraAuthorities(const QString &caFile, const QStringList &hosts);
+    // Extra certificate authorities (PEM) trusted for the given hosts only:
+    // by the engine itself where it can (its cache and fetches ahead then
+    // work), and by accepting the engine's certificate error otherwise.
+    // With the server's address, the engine's own trust waits for its certificate (read on
+    // a connection of its own): it is bound only when the certificate names these hosts alone.
+    void setExtraAuthorities(const QString &caFile, const QStringList &hosts, const QUrl &server = QUrl());
     bool trustsChain(const QList<QSslCertificate> &chain, const QString &host) const;
+    // True when the engine trusts the extra authorities itself; otherwise why not.
+    bool engineTrustsAuthorities() const { return engineTrusted_; }
+    QString engineTrustProblem() const { return engineTrustProblem_; }
+
+signals:
+    // The engine does not trust the extra authorities itself (once a run): their
+    // certificates are accepted by override, and the engine keeps nothing of them.
+    void authorityNotInEngine(const QString &reason) const;
+
+public:
 
     // Browsers register themselves so that profile-wide events (downloads) reach them.
     void registerBrowser(TChromium *browser);
@@ -69,6 +86,12 @@ private:
     QList<QSslCertificate> extraCas_;
     mutable bool extraCasMerged_ = false;
     QStringList trustedHosts_;
+    void bindWhenServerFits(const QString &caFile, const QUrl &server);
+    void reportNotInEngine(const QString &reason) const;
+
+    bool engineTrusted_ = false;
+    QString engineTrustProblem_;
+    mutable bool costReported_ = false;
     QList<TChromium *> browsers_;
 };
 

@@ -44,7 +44,11 @@ void TForm1::configureBrowserTrust()
     QStringList hosts{server_->serverOrigin().host()};
     for (const QString &address : {settings_.VersionListUrl, settings_.DownloadSite, RootBase})
         hosts << QUrl(address).host();
-    GlobalCEFApp->setExtraAuthorities(settings_.CaFile, hosts);
+    // What a deployment loses when the engine cannot trust its authority itself: said once.
+    connect(GlobalCEFApp, &TCefApplication::authorityNotInEngine, this, [this](const QString &) {
+        LogEvent(QString(), QStringLiteral("les diapositives ne sont pas préchargées : autorité de CaFile inconnue du navigateur"));
+    });
+    GlobalCEFApp->setExtraAuthorities(settings_.CaFile, hosts, server_->serverOrigin());
 }
 
 void TForm1::makeurl()

@@ -95,6 +95,7 @@ int main(int argc, char **argv)
     const renderpath::Choice renderPath = renderpath::applyAtStart(settings.RenderPath);
     startuptrace::step("settings read, render path chosen");
     SetupGlobalCEFApp();
+    GlobalCEFApp->CaFile = settings.CaFile;
     if (GlobalCEFApp->StartMainProcess()) {
         startuptrace::step("engine started");
         TForm1 form(settings, proxy, args);

@@ -80,6 +80,12 @@ QString serverCertFile() { return certificateFile("server.pem"); }
 QString serverKeyFile() { return certificateFile("server.key"); }
 QString expiredCertFile() { return certificateFile("expired.pem"); }
 QString expiredKeyFile() { return certificateFile("expired.key"); }
+QString contentOnlyCertFile() { return certificateFile("content.pem"); }
+QString contentOnlyKeyFile() { return certificateFile("content.key"); }
+QString elsewhereCertFile() { return certificateFile("elsewhere.pem"); }
+QString elsewhereKeyFile() { return certificateFile("elsewhere.key"); }
+QString strangerCertFile() { return certificateFile("stranger.pem"); }
+QString strangerKeyFile() { return certificateFile("stranger.key"); }
 QString certificateError() { return certificates().error; }
 
 bool trustCaForBrowsers(const QString &home, QString *why)

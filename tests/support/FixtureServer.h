@@ -22,6 +22,15 @@ QString serverKeyFile();
 // {"--cert", expiredCertFile(), "--key", expiredKeyFile()} as extra arguments.
 QString expiredCertFile();
 QString expiredKeyFile();
+// For the authority bound to the content server's host: a certificate by the
+// test CA naming content.localhost only; one by the test CA naming
+// elsewhere.localhost only; one naming elsewhere.localhost by another CA.
+QString contentOnlyCertFile();
+QString contentOnlyKeyFile();
+QString elsewhereCertFile();
+QString elsewhereKeyFile();
+QString strangerCertFile();
+QString strangerKeyFile();
 QString certificateError();
 // Makes the browsers trust the test CA the way a publicly trusted certificate is
 // trusted: an NSS database under home (home/.pki/nssdb) that holds it, as the
