@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <QStyle>
+#include <QWidget>
 
 namespace theme {
 namespace {
@@ -41,6 +42,34 @@ QPalette darkPalette()
     return p;
 }
 
+QPalette lightPalette()
+{
+    // The style's own light colours, with a selection dark enough for white
+    // text (6.4:1; Fusion's is 3.7:1).
+    QPalette p = QApplication::style()->standardPalette();
+    p.setColor(QPalette::Highlight, QColor(0x1f, 0x5f, 0xa8));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    return p;
+}
+
+// Widgets under a style sheet (the tab control's) took their palette when the
+// sheet polished them and do not follow a new application palette: polished
+// again, they do.
+void repolishStyledWidgets()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        QList<QWidget *> widgets = top->findChildren<QWidget *>();
+        widgets.prepend(top);
+        for (QWidget *w : std::as_const(widgets)) {
+            const QString sheet = w->styleSheet();
+            if (sheet.isEmpty())
+                continue;
+            w->setStyleSheet(QString());
+            w->setStyleSheet(sheet);
+        }
+    }
+}
+
 } // namespace
 
 Choice fromPreference(const QString &value)
@@ -70,7 +99,7 @@ void apply(Choice choice, bool desktopPrefersDark)
     chosen = choice;
     desktopDark = desktopPrefersDark;
     switch (choice) {
-    case Choice::Light: QApplication::setPalette(QApplication::style()->standardPalette()); break;
+    case Choice::Light: QApplication::setPalette(lightPalette()); break;
     case Choice::Dark: QApplication::setPalette(darkPalette()); break;
     case Choice::Desktop:
         // An empty palette takes every colour from the platform's, as at start.
@@ -79,6 +108,7 @@ void apply(Choice choice, bool desktopPrefersDark)
             QApplication::setPalette(darkPalette());
         break;
     }
+    repolishStyledWidgets();
 }
 
 Choice current()

@@ -190,9 +190,6 @@ bool FullScreenReading::eventFilter(QObject *watched, QEvent *event)
     if (watched == &form_) {
         if (event->type() == QEvent::Resize && on_)
             placeOverlays();
-        else if (event->type() == QEvent::WindowStateChange && on_ && !(form_.windowState() & Qt::WindowFullScreen)
-                 && !(form_.windowState() & Qt::WindowMinimized))
-            leave(); // the desktop took the window out of full screen
         return false;
     }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTcpServer>
 #include <climits>
 #include <cmath>
 
@@ -179,9 +180,12 @@ class TestComfort : public QObject {
     void setZoom(int pct)
     {
         form->BrowserCours->ResetZoomPct();
-        for (int z = 100; z < pct; z += 5)
+        for (int z = 100; z < pct; z += 5) {
             x.click(onScreen(form->ZOOMIN).center());
+            settle(250); // two clicks in a row would make a double click
+        }
         settle(1200);
+        QCOMPARE(qRound(form->ZoomActuel.load()), pct);
     }
 
     bool addPdfCourse()
@@ -287,38 +291,35 @@ private slots:
     }
 
     // A picture smaller than the view fills the view's width or height, its
-    // proportions kept; the learner's zoom enlarges it beyond.
-    void pictureFitsView_data()
-    {
-        QTest::addColumn<int>("zoom");
-        QTest::newRow("100 %: fits the view") << 100;
-        QTest::newRow("150 %: beyond the view") << 150;
-    }
-
+    // proportions kept, centred; the learner's zoom enlarges it beyond: at
+    // 150 % it runs past the view's edges, its margin half as large again.
     void pictureFitsView()
     {
-        QFETCH(int, zoom);
         QVERIFY(open(QStringLiteral("Images")));
         QVERIFY(showSlide(1, QStringLiteral("/images/diapo1.jpg")));
-        setZoom(zoom);
+        setZoom(100);
         const QRect view = viewOnScreen();
-        const QRect box = colourBox(screen(), view, pictureColour(1));
+        const QRect fit = colourBox(screen(), view, pictureColour(1));
         const QString seen = QStringLiteral("picture painted at %1,%2 %3x%4 in a view %5x%6")
-                                 .arg(box.x() - view.x()).arg(box.y() - view.y())
-                                 .arg(box.width()).arg(box.height()).arg(view.width()).arg(view.height());
-        QVERIFY2(!box.isEmpty(), qPrintable(seen));
-        if (zoom == 100) {
-            // The whole width or the whole height, centred, 64:48 kept.
-            const bool fullWidth = box.width() >= view.width() - 2;
-            const bool fullHeight = box.height() >= view.height() - 2;
-            QVERIFY2(fullWidth || fullHeight, qPrintable(seen));
-            QVERIFY2(qAbs(double(box.width()) / box.height() - 64.0 / 48.0) < 0.02, qPrintable(seen));
-            QVERIFY2(qAbs(box.center().x() - view.center().x()) <= 2 && qAbs(box.center().y() - view.center().y()) <= 2,
-                     qPrintable(seen));
-        } else {
-            // Larger than the view both ways: the picture covers all of it.
-            QVERIFY2(box.width() >= view.width() - 20 && box.height() >= view.height() - 20, qPrintable(seen));
-        }
+                                 .arg(fit.x() - view.x()).arg(fit.y() - view.y())
+                                 .arg(fit.width()).arg(fit.height()).arg(view.width()).arg(view.height());
+        QVERIFY2(!fit.isEmpty(), qPrintable(seen));
+        QVERIFY2(fit.width() >= view.width() - 2 || fit.height() >= view.height() - 2, qPrintable(seen));
+        QVERIFY2(qAbs(double(fit.width()) / fit.height() - 64.0 / 48.0) < 0.02, qPrintable(seen));
+        QVERIFY2(qAbs(fit.center().x() - view.center().x()) <= 2 && qAbs(fit.center().y() - view.center().y()) <= 2,
+                 qPrintable(seen));
+
+        setZoom(150);
+        const QRect zoomed = colourBox(screen(), view, pictureColour(1));
+        const QString seenZoomed = seen + QStringLiteral("; at 150 %: %1,%2 %3x%4")
+                                              .arg(zoomed.x() - view.x()).arg(zoomed.y() - view.y())
+                                              .arg(zoomed.width()).arg(zoomed.height());
+        // To the view's right and bottom edges (less the scroll bars that now show).
+        QVERIFY2(zoomed.right() >= view.right() - 20 && zoomed.bottom() >= view.bottom() - 20, qPrintable(seenZoomed));
+        QVERIFY2(zoomed.width() > fit.width() || zoomed.height() > fit.height(), qPrintable(seenZoomed));
+        const int margin = fit.width() < view.width() - 2 ? fit.left() - view.left() : fit.top() - view.top();
+        const int zoomedMargin = fit.width() < view.width() - 2 ? zoomed.left() - view.left() : zoomed.top() - view.top();
+        QVERIFY2(qAbs(zoomedMargin - margin * 1.5) <= 3, qPrintable(seenZoomed));
     }
 
     // The fitted picture keeps its address and its mouse navigation.
@@ -351,8 +352,10 @@ private slots:
                                  .arg(page.x() - view.x()).arg(page.y() - view.y())
                                  .arg(page.width()).arg(page.height()).arg(view.width()).arg(view.height());
         QVERIFY2(!page.isEmpty(), qPrintable(seen));
-        // No toolbar above it (56 pixels), no page column beside it (300).
-        QVERIFY2(page.top() - view.top() < 40 && page.left() - view.left() < 200, qPrintable(seen));
+        // No toolbar above it (56 pixels), no page column beside it (300): the
+        // page is centred in the whole view.
+        QVERIFY2(page.top() - view.top() < 40, qPrintable(seen));
+        QVERIFY2(qAbs(page.center().x() - view.center().x()) <= 10, qPrintable(seen));
         // Fitted: as wide or as high as the view, less the viewer's margins.
         QVERIFY2(page.width() >= view.width() * 0.9 || page.height() >= view.height() * 0.9, qPrintable(seen));
         // Nothing painted in the viewer's toolbar colour along the top.
@@ -378,9 +381,13 @@ private slots:
 
         // The zoom enlarges the page beyond the view.
         setZoom(150);
+        // Past the view's right and bottom edges, its margin half as large again.
         const QRect zoomed = colourBox(screen(), view, pdfColours[0]);
-        QVERIFY2(zoomed.width() >= view.width() - 20 && zoomed.height() >= view.height() - 20,
-                 qPrintable(QStringLiteral("zoomed page %1x%2").arg(zoomed.width()).arg(zoomed.height())));
+        const QString seenZoomed = seen + QStringLiteral("; at 150 %: %1,%2 %3x%4")
+                                              .arg(zoomed.x() - view.x()).arg(zoomed.y() - view.y())
+                                              .arg(zoomed.width()).arg(zoomed.height());
+        QVERIFY2(zoomed.right() >= view.right() - 20 && zoomed.bottom() >= view.bottom() - 20, qPrintable(seenZoomed));
+        QVERIFY2(qAbs((zoomed.left() - view.left()) - (page.left() - view.left()) * 1.5) <= 6, qPrintable(seenZoomed));
         form->BrowserCours->ResetZoomPct();
         settle();
 
@@ -519,7 +526,8 @@ private slots:
             const char *what;
             QRect area;
         };
-        const QListWidgetItem *entry = form->ListeDesCours->item(0);
+        // An entry that is not selected: a selection has colours of its own.
+        const QListWidgetItem *entry = form->ListeDesCours->item(form->ListeDesCours->currentRow() == 0 ? 1 : 0);
         const QRect entryRect = form->ListeDesCours->visualItemRect(entry);
         const QList<Text> texts = {
             {"the list's title", onScreen(form->LabelSelection)},
@@ -542,7 +550,11 @@ private slots:
         // The program's own page for a failed load.
         form->PageControl->setCurrentWidget(form->Cours);
         settle();
-        form->BrowserCours->LoadURL(QStringLiteral("https://content.localhost:1/absente.htm"));
+        QTcpServer closed; // a port where nothing listens
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        form->BrowserCours->LoadURL(QStringLiteral("https://content.localhost:%1/absente.htm").arg(port));
         QM_TRY_VERIFY(form->BrowserCours->DocumentURL().startsWith(QLatin1String("data:"))
                       || FormHarness::evaluate(form->BrowserCours, QStringLiteral("document.title")).toString()
                              == QStringLiteral("Page non chargée"));
@@ -558,6 +570,7 @@ private slots:
 
         // A publisher's page with no colours of its own: the engine's white.
         QVERIFY(open(QStringLiteral("Pages")));
+        form->AfficheImage(slide()); // back from the explanation
         QVERIFY(course::waitForPage(form->BrowserCours, QStringLiteral(".htm")));
         settle(1000);
         const QRgb publisher = dominant(screen(), viewOnScreen());
