@@ -19,7 +19,7 @@ class TChromium;
 
 namespace slidefit {
 
-// Once, before the course browser is created.
+// Once, before the course browser is created; the script goes in as it is.
 void install(TChromium *courseBrowser);
 
 // The address a slide is loaded from: a PDF document's address gets the
