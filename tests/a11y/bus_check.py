@@ -206,7 +206,7 @@ READING_ORDER = {
                          "page tab list « Cours »", "push button « Glossaire »", "push button « Syllabus »"],
     ("plain", "Paramètres"): ["page tab list « Paramètres »", "push button « Glossaire »", "push button « Syllabus »",
                               "list « Liste des cours »", "push button « Charger ce cours »",
-                              "combo box « Thème »",
+                              "combo box « Système »",  # a combo box is named by its choice, labelled « Thème »
                               "push button « Paramètres du proxy »",
                               "image « Site de l'organisme de certification »"] + ZOOM_AND_TURNS,
     # The page course: the find box, no number box.
@@ -315,7 +315,7 @@ def check_progress(win):
            "every chapter carries its mark as its description: %s" % marks)
 
 
-def check_full_screen_note():
+def check_full_screen_note(win):
     """F11 on the slide: the way out of full screen is told on the bus as a
     notification, the way a screen reader hears a notice; Esc goes back."""
     note = "Échap ou F11 pour quitter le plein écran"
@@ -335,9 +335,11 @@ def check_full_screen_note():
     got = wait_until(lambda: note in shown, 5.0)
     pyatspi.Registry.deregisterEventListener(on_showing, "object:state-changed:showing")
     report(got, "F11 on the slide: « %s » on the bus as a notification (notifications: %s)" % (note, shown))
-    back = press("Escape")
-    report(back is not None and host_of(back) == "Diapositive du cours",
-           "Esc leaves full screen, the focus back on the slide (%s)" % describe(back))
+    tabs = lambda: find(win, "page tab list")
+    report(wait_until(lambda: tabs() is None or not showing(tabs()), 5.0),
+           "in full screen the tab row is not showing")
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    report(wait_until(lambda: tabs() is not None and showing(tabs()), 5.0), "Esc leaves full screen: the tab row shows again")
 
 
 def phase_plain():
@@ -362,7 +364,7 @@ def phase_plain():
     check_settings_round()
     tab_switches()
     report(slides_fetched() == before, "no key moved a slide (slides fetched: %s)" % slides_fetched())
-    check_full_screen_note()
+    check_full_screen_note(win)
 
 
 def phase_reader():

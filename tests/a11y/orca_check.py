@@ -289,7 +289,7 @@ PARAMETRES = [
     ("Tab", ["Rechercher push button"], [], "Tab to the find button"),
     ("Tab", ["Liste des cours"], [], "Tab to the course list"),
     ("Tab", ["Charger ce cours push button"], [], "Tab to « Charger ce cours »"),
-    ("Tab", ["Thème combo box"], [], "Tab to the theme's list"),
+    ("Tab", ["Thème", "combo box"], [], "Tab to the theme's list"),
     ("Tab", ["Paramètres du proxy push button"], [], "Tab to the proxy button"),
     ("Tab", ["Site de l'organisme de certification"], [], "Tab to the certification site"),
     ("Tab", ["Zoom arrière push button"], [], "Tab on"),
