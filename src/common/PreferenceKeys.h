@@ -27,12 +27,15 @@ inline const QString Vues = QStringLiteral("Vues");
 inline const QString VuesTotal = QStringLiteral("VuesTotal");
 inline const QString VuesMaj = QStringLiteral("VuesMaj");
 
+// Theme: the window's colours, "clair", "sombre" or "systeme" (the desktop's, the default).
+inline const QString Theme = QStringLiteral("Theme");
+
 inline const QString ProxyHost = QStringLiteral("ProxyHost");
 inline const QString ProxyPort = QStringLiteral("ProxyPort");
 inline const QString ProxyUser = QStringLiteral("ProxyUser");
 inline const QString ProxyPassword = QStringLiteral("ProxyPassword");
 
-inline const QStringList GeneralKeys{ActiveCours, RelPath};
+inline const QStringList GeneralKeys{ActiveCours, RelPath, Theme};
 inline const QStringList CourseKeys{NumRendu, ZoomPct, TreeWidth};
 inline const QStringList ProxyKeys{ProxyHost, ProxyPort, ProxyUser, ProxyPassword};
 

@@ -1,5 +1,7 @@
 #include "pages/PageLoadFailure.h"
 
+#include "shell/WindowTheme.h"
+
 #include <QUrl>
 
 FailedRead pageLoadFailure(int errorCode, const QString &errorText, const QString &failedUrl)
@@ -23,7 +25,6 @@ QString pageLoadFailureParagraph(const FailedRead &failure)
 
 QString pageLoadFailureHtml(const FailedRead &failure)
 {
-    return QStringLiteral("<html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Page non chargée</title></head>"
-                          "<body bgcolor=\"white\">")
-           + pageLoadFailureParagraph(failure) + QStringLiteral("</body></html>");
+    return QStringLiteral("<html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Page non chargée</title></head>")
+           + theme::ownPageBody() + pageLoadFailureParagraph(failure) + QStringLiteral("</body></html>");
 }

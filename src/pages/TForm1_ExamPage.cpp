@@ -6,6 +6,7 @@
 #include "browser/TChromium.h"
 #include "shell/ErrorReport.h"
 #include "shell/TForm1.h"
+#include "shell/WindowTheme.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -58,6 +59,7 @@ void TForm1::BrowserExamLoadError(TChromium *Sender, ICefBrowser *browser, const
     // A network or certificate failure also says why, in the learner's words.
     const FailedRead failure = pageLoadFailure(errorCode, errorText, failedUrl);
     QString shown = html;
+    shown.replace(QStringLiteral("<body bgcolor=\"white\">"), theme::ownPageBody()); // the log keeps the page's text
     if (failure.failed())
         shown.insert(shown.lastIndexOf(QStringLiteral("</body>")), pageLoadFailureParagraph(failure));
     // A pop-up that failed shows the page itself; the exam page (and the answers

@@ -1,5 +1,6 @@
 // The user preference file as the main window uses it.
 #include "settings/PreferenceStore.h"
+#include "settings/ThemeSetting.h"
 #include "settings/UserPrefs.h"
 #include "shell/Dialogs.h"
 #include "shell/TForm1.h"
@@ -29,6 +30,15 @@ void TForm1::SaveUserPrefs()
 void TForm1::ChargerPrefUser(const QString &CourseName)
 {
     ensurePrefs(*this, prefsStore_, prefs_);
+    // At start, before the window shows: the theme, and where its control writes.
+    if (CourseName.isEmpty())
+        if (auto *theme = findChild<ThemeSetting *>()) {
+            theme->preferenceRead(prefs_->theme());
+            theme->setWriter([this](const QString &value) {
+                ensurePrefs(*this, prefsStore_, prefs_);
+                prefs_->saveTheme(value);
+            });
+        }
     const UserPrefs::LoadOutcome outcome = prefs_->load(CourseName, *this, ProxyData_);
     if (!outcome.fileFound)
         return;

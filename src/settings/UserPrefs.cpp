@@ -88,6 +88,25 @@ UserPrefs::SaveOutcome UserPrefs::save(const CourseState &state, int treeWidth, 
     return out;
 }
 
+QString UserPrefs::theme()
+{
+    // A missing file stays unread: load() tells a missing file by it.
+    if (!store_.isLoaded() && !store_.fileExists())
+        return QString();
+    return store_.readString(General, prefkeys::Theme, QString());
+}
+
+bool UserPrefs::saveTheme(const QString &value)
+{
+    store_.ensureLoaded();
+    PreferenceStore::Batch batch(store_);
+    store_.writeString(General, prefkeys::Theme, value);
+    if (batch.end())
+        return true;
+    log_(QString(), QStringLiteral("Préférences non enregistrées (%1) : %2").arg(store_.fileName(), store_.lastError()));
+    return false;
+}
+
 UserPrefs::LoadOutcome UserPrefs::load(const QString &courseName, CourseState &state, ProxyData &proxy)
 {
     LoadOutcome out;

@@ -3,7 +3,7 @@
 // window: the values move between the course state, the proxy settings and
 // the preference file.
 //
-// File layout: [General] ActiveCours, RelPath; one section per course with
+// File layout: [General] ActiveCours, RelPath, Theme; one section per course with
 // NumRendu, ZoomPct, treeview.width; [Proxy] ProxyHost, ProxyPort, ProxyUser,
 // ProxyPassword (stored protected, see SecretProtection.h).
 #include "common/ProxyData.h"
@@ -45,6 +45,11 @@ public:
     // ZoomPct, and every proxy field; the caller then fills the proxy page's
     // boxes from proxy and calls setProxyData.
     LoadOutcome load(const QString &courseName, CourseState &state, ProxyData &proxy);
+
+    // [General] Theme, as the file holds it (empty when it holds none).
+    QString theme();
+    // Written at once, alone; true when the file holds it.
+    bool saveTheme(const QString &value);
 
     static constexpr int DefaultTreeWidth = 282;
     static constexpr quint16 DefaultProxyPort = 80;

@@ -9,6 +9,7 @@
 #include "course/ContentServer.h"
 #include "course/HttpClient.h"
 #include "settings/PreferenceStore.h"
+#include "shell/ElidedLabelText.h"
 #include "shell/ServerWaitDisplay.h"
 #include "shell/StatusLine.h"
 #include "settings/UserPrefs.h"
@@ -55,7 +56,7 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
 
     setTabVisible(TabProxy, false);
     PageControl->setCurrentWidget(parametres);
-    Label1->setText(settings_.PublisherAddress);
+    ElidedLabelText::set(Label1, settings_.PublisherAddress);
 
     connectControls();
     setupAccessibility();

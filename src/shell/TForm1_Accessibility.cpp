@@ -137,6 +137,7 @@ void TForm1::setupAccessibility() {
                               ListeDesCours,
                               Reessayer,
                               ChargerCeCours,
+                              findChild<QWidget *>(QStringLiteral("ChoixTheme")),
                               SpeedButton2,
                               Image2,
                               ProxyServerEdt,
@@ -151,6 +152,7 @@ void TForm1::setupAccessibility() {
                               bleft,
                               right,
                               bnonvue,
+                              findChild<QWidget *>(QStringLiteral("PleinEcran")),
                               Butcanceldownload};
     for (size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);

@@ -5,6 +5,7 @@
 #include "browser/TChromium.h"
 #include "browser/TCefApplication.h"
 #include "shell/StatusLine.h"
+#include "shell/WindowTheme.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -71,7 +72,7 @@ void TForm1::FormShow()
     LogEvent(QStringLiteral("Initialisation du navigateur - Patientez 5s "), QString());
     SetTitle(QString());
     QPalette pal = Label1->palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::WindowText, theme::addressColour());
     Label1->setPalette(pal);
     installBrowserHandlers();
     if (!BrowserCours->CreateBrowser(CEFWindowParent3))

@@ -3,6 +3,7 @@
 
 #include "shell/ErrorReport.h"
 #include "browser/TChromium.h"
+#include "settings/ThemeSetting.h"
 
 
 void TForm1::connectSubsystems()
@@ -18,6 +19,7 @@ void TForm1::connectSubsystems()
     QM_BIND(BcancelP, &QPushButton::clicked, BcancelPClick);
     connectViewer();
     connectPages();
+    new ThemeSetting(*this);
 }
 
 void TForm1::installSubsystemBrowserHandlers()

@@ -5,6 +5,7 @@
 #include "shell/ErrorReport.h"
 #include "browser/TChromium.h"
 #include "shell/TForm1.h"
+#include "viewer/SlideFit.h"
 #include "viewer/SlidePaintHold.h"
 #include "viewer/SlidePosition.h"
 #include "viewer/SlidesAhead.h"
@@ -20,7 +21,9 @@ QString TForm1::slideAddress(qint32 N) const
 {
     // A links file loaded after the slide list releases it: the links file wins
     // and the slides follow the fixed naming rule.
-    return AvecListeSlides && ListeSlides ? GetURLListeSlides(N) : linefiles::fixedSlideAddress(*this, N);
+    // A PDF document's address carries the viewer's open parameters (SlideFit).
+    return slidefit::shownAddress(AvecListeSlides && ListeSlides ? GetURLListeSlides(N)
+                                                                 : linefiles::fixedSlideAddress(*this, N));
 }
 
 void TForm1::AfficheImage(qint32 N)

@@ -4,6 +4,8 @@
 #include "shell/ErrorReport.h"
 #include "browser/TChromium.h"
 #include "shell/TForm1.h"
+#include "viewer/FullScreenReading.h"
+#include "viewer/SlideFit.h"
 #include "viewer/SlidePaintHold.h"
 #include "viewer/SlidesAhead.h"
 
@@ -91,6 +93,8 @@ void TForm1::connectViewer()
         BrowserCoursFindResult(s, b, id, count, active, last);
     };
     connectProgress();
+    slidefit::install(BrowserCours);
+    new FullScreenReading(*this);
 }
 
 void TForm1::installViewerBrowserHandlers()

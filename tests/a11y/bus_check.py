@@ -198,18 +198,20 @@ SLIDE = "page « Diapositive du cours »"
 ZOOM_AND_TURNS = ["push button « Zoom arrière »", "push button « Zoom avant »",
                   "push button « Diapositive précédente »", "push button « Diapositive suivante »",
                   "push button « Diapositive suivante non vue »"]
+FULL_SCREEN = ["push button « Plein écran »"]  # on « Cours » only
 READING_ORDER = {
     # The picture course: the number box, no find box; glossary and syllabus.
     ("plain", "Cours"): [SLIDE, "text « Numéro de diapositive »", "scroll bar « Position dans le cours »",
-                         "tree « Chapitres du cours »"] + ZOOM_AND_TURNS + [
+                         "tree « Chapitres du cours »"] + ZOOM_AND_TURNS + FULL_SCREEN + [
                          "page tab list « Cours »", "push button « Glossaire »", "push button « Syllabus »"],
     ("plain", "Paramètres"): ["page tab list « Paramètres »", "push button « Glossaire »", "push button « Syllabus »",
                               "list « Liste des cours »", "push button « Charger ce cours »",
+                              "combo box « Système »",  # a combo box is named by its choice, labelled « Thème »
                               "push button « Paramètres du proxy »",
                               "image « Site de l'organisme de certification »"] + ZOOM_AND_TURNS,
     # The page course: the find box, no number box.
     ("reader", "Cours"): [SLIDE, "scroll bar « Position dans le cours »", "tree « Chapitres du cours »"]
-                         + ZOOM_AND_TURNS + ["page tab list « Cours »", "text « Texte à rechercher »",
+                         + ZOOM_AND_TURNS + FULL_SCREEN + ["page tab list « Cours »", "text « Texte à rechercher »",
                                              "push button « Rechercher »"],
 }
 
@@ -292,6 +294,7 @@ CONTROLS = [  # (role, name) of the controls on "Cours" that a learner operates
     ("tree", "Chapitres du cours"), ("push button", "Zoom arrière"), ("push button", "Zoom avant"),
     ("push button", "Diapositive précédente"), ("push button", "Diapositive suivante"),
     ("push button", "Diapositive suivante non vue"),
+    ("push button", "Plein écran"),
     ("filler", "Diapositive du cours"),
 ]
 
@@ -310,6 +313,33 @@ def check_progress(win):
     marks = [(n.name, n.description) for n in items]
     report(bool(marks) and all(d in MARKS and n and n not in MARKS for n, d in marks),
            "every chapter carries its mark as its description: %s" % marks)
+
+
+def check_full_screen_note(win):
+    """F11 on the slide: the way out of full screen is told on the bus as a
+    notification, the way a screen reader hears a notice; Esc goes back."""
+    note = "Échap ou F11 pour quitter le plein écran"
+    shown = []
+
+    def on_showing(event):
+        try:
+            if event.detail1 == 1 and event.source.getRoleName() == "notification":
+                shown.append(event.source.name)
+        except Exception:  # gone from the bus
+            pass
+
+    if not report(focus_on("Diapositive du cours") is not None, "F6 brings the focus to the slide"):
+        return
+    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+    subprocess.run(["xdotool", "key", "F11"], check=True)
+    got = wait_until(lambda: note in shown, 5.0)
+    pyatspi.Registry.deregisterEventListener(on_showing, "object:state-changed:showing")
+    report(got, "F11 on the slide: « %s » on the bus as a notification (notifications: %s)" % (note, shown))
+    tabs = lambda: find(win, "page tab list")
+    report(wait_until(lambda: tabs() is None or not showing(tabs()), 5.0),
+           "in full screen the tab row is not showing")
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    report(wait_until(lambda: tabs() is not None and showing(tabs()), 5.0), "Esc leaves full screen: the tab row shows again")
 
 
 def phase_plain():
@@ -334,6 +364,7 @@ def phase_plain():
     check_settings_round()
     tab_switches()
     report(slides_fetched() == before, "no key moved a slide (slides fetched: %s)" % slides_fetched())
+    check_full_screen_note(win)
 
 
 def phase_reader():

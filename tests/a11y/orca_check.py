@@ -295,6 +295,7 @@ COURS = [
     ("Tab", ["Diapositive précédente push button"], [], "Tab to the previous-slide button"),
     ("Tab", ["Diapositive suivante push button"], [], "Tab to the next-slide button"),
     ("Tab", ["Diapositive suivante non vue push button"], [], "Tab to the next-unseen button"),
+    ("Tab", ["Plein écran push button"], [], "Tab to the full-screen button"),
     ("Tab", ["Cours page tab list"], [], "Tab to the tab bar"),
     ("Tab", ["Texte à rechercher text"], [], "Tab to the find box"),
     ("Tab", ["Rechercher push button"], [], "Tab to the find button"),
@@ -320,6 +321,8 @@ COURS = [
     ("space", [SLIDE3], [TREE], "the next-slide button pressed with Space"),
     ("shift+Tab", ["Diapositive précédente push button"], [], "Shift+Tab to the previous-slide button"),
     ("Return", [SLIDE2], [TREE], "the previous-slide button pressed with Enter"),
+    ("F11", ["Échap ou F11 pour quitter le plein écran"], [], "F11: full screen, its way out said"),
+    ("Escape", ["Diapositive précédente push button"], [], "Esc: back to the window, the focus where it was"),
 ]
 EXAMENS = [
     ("ctrl+Tab", ["Examens page tab"], [], "Ctrl+Tab to the exam tab"),
@@ -355,6 +358,7 @@ PARAMETRES = [
     ("Tab", ["Rechercher push button"], [], "Tab to the find button"),
     ("Tab", ["Liste des cours"], [], "Tab to the course list"),
     ("Tab", ["Charger ce cours push button"], [], "Tab to « Charger ce cours »"),
+    ("Tab", ["Thème", "combo box"], [], "Tab to the theme's list"),
     ("Tab", ["Paramètres du proxy push button"], [], "Tab to the proxy button"),
     ("Tab", ["Site de l'organisme de certification"], [], "Tab to the certification site"),
     ("Tab", ["Zoom arrière push button"], [], "Tab on"),
