@@ -1,7 +1,5 @@
 #include "pages/PageLoadFailure.h"
 
-#include "shell/WindowTheme.h"
-
 #include <QUrl>
 
 FailedRead pageLoadFailure(int errorCode, const QString &errorText, const QString &failedUrl)
@@ -23,8 +21,8 @@ QString pageLoadFailureParagraph(const FailedRead &failure)
     return QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
 }
 
-QString pageLoadFailureHtml(const FailedRead &failure)
+QString pageLoadFailureHtml(const FailedRead &failure, const QString &bodyTag)
 {
     return QStringLiteral("<html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Page non chargée</title></head>")
-           + theme::ownPageBody() + pageLoadFailureParagraph(failure) + QStringLiteral("</body></html>");
+           + bodyTag + pageLoadFailureParagraph(failure) + QStringLiteral("</body></html>");
 }

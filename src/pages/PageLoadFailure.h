@@ -8,6 +8,7 @@
 FailedRead pageLoadFailure(int errorCode, const QString &errorText, const QString &failedUrl);
 
 // A whole page in place of the failed one (course and resources browsers).
-QString pageLoadFailureHtml(const FailedRead &failure);
+// bodyTag: the opening body tag, in the window's colours.
+QString pageLoadFailureHtml(const FailedRead &failure, const QString &bodyTag);
 // The cause and the advice, as a paragraph to add to another error page.
 QString pageLoadFailureParagraph(const FailedRead &failure);

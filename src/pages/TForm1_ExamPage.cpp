@@ -82,6 +82,6 @@ void TForm1::BrowserPageLoadError(TChromium *Sender, ICefBrowser *browser, const
     const FailedRead failure = pageLoadFailure(errorCode, errorText, failedUrl);
     if (!failure.failed() || (browser && !Sender->IsSameBrowser(browser)))
         return;
-    Sender->LoadString(pageLoadFailureHtml(failure), frame);
+    Sender->LoadString(pageLoadFailureHtml(failure, theme::ownPageBody()), frame);
     postToMainThread(this, [this, failure] { logFailedRead(log(), failure); });
 }

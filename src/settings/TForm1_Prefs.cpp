@@ -1,6 +1,6 @@
 // The user preference file as the main window uses it.
 #include "settings/PreferenceStore.h"
-#include "settings/ThemeSetting.h"
+#include "settings/TForm1_Theme.h"
 #include "settings/UserPrefs.h"
 #include "shell/Dialogs.h"
 #include "shell/TForm1.h"

@@ -3,7 +3,7 @@
 
 #include "shell/ErrorReport.h"
 #include "browser/TChromium.h"
-#include "settings/ThemeSetting.h"
+#include "settings/TForm1_Theme.h"
 
 
 void TForm1::connectSubsystems()

@@ -4,7 +4,7 @@
 #include "shell/ErrorReport.h"
 #include "browser/TChromium.h"
 #include "shell/TForm1.h"
-#include "viewer/FullScreenReading.h"
+#include "viewer/TForm1_FullScreen.h"
 #include "viewer/SlideFit.h"
 #include "viewer/SlidePaintHold.h"
 #include "viewer/SlidesAhead.h"

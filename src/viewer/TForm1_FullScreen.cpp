@@ -1,7 +1,7 @@
-#include "viewer/FullScreenReading.h"
+#include "viewer/TForm1_FullScreen.h"
 
 #include "browser/TChromium.h"
-#include "shell/ScreenReaderNotice.h"
+#include "access/ScreenReaderNotice.h"
 #include "shell/TForm1.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "settings/ThemeSetting.h"
+#include "settings/TForm1_Theme.h"
 
 #include "shell/DesktopColourScheme.h"
 #include "shell/TForm1.h"
