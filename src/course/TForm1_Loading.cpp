@@ -81,6 +81,7 @@ bool TForm1::ChargerUnCours(const QString &course)
         chargerlisteslides();
     TreeView1->setVisible(linefiles::isLinksFile(urlSommaire) ? ChargerSommaireliens(urlSommaire)
                                                               : ChargerSommaire(urlSommaire));
+    courseSearchLoaded();
     CoursPath->setText(RelPath);
     CoursPath->repaint();
 

@@ -5,6 +5,7 @@
 #include "browser/TCEFWindowParent.h"
 #include "shell/TForm1.h"
 #include "shell/WindowKeys.h"
+#include "viewer/CourseSearchPanel.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -131,6 +132,8 @@ void TForm1::setupAccessibility() {
                               CEFWindowParent3,
                               EnterNumDiapo,
                               ScrollBar1,
+                              courseSearch()->field(),
+                              courseSearch()->results(),
                               TreeView1,
                               CEFWindowParent1,
                               CEFWindowParent2,

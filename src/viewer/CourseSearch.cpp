@@ -36,6 +36,18 @@ QString escaped(const QString &s)
 {
     return s.toHtmlEscaped();
 }
+
+// A written word without the punctuation before and after it ("(abeilles)," -> "abeilles").
+QString wordWithin(const QString &token)
+{
+    qsizetype from = 0;
+    qsizetype to = token.size();
+    while (from < to && !token.at(from).isLetterOrNumber())
+        ++from;
+    while (to > from && !token.at(to - 1).isLetterOrNumber())
+        --to;
+    return token.mid(from, to - from);
+}
 } // namespace
 
 struct CourseSearch::Impl {
@@ -94,8 +106,9 @@ struct CourseSearch::Impl {
         return false;
     }
 
-    // "… words around the first match …", plain and with the matches in bold.
-    std::pair<QString, QString> snippet(const QString &text, const QueryWords &q) const
+    // "… words around the first match …", plain and with the matches in bold;
+    // firstMatch: the first matched word, without the punctuation around it.
+    std::pair<QString, QString> snippet(const QString &text, const QueryWords &q, QString *firstMatch = nullptr) const
     {
         const QStringList tokens = text.simplified().split(u' ', Qt::SkipEmptyParts);
         if (tokens.isEmpty())
@@ -104,8 +117,11 @@ struct CourseSearch::Impl {
         int first = -1;
         for (int i = 0; i < tokens.size(); ++i) {
             hit[i] = matches(tokens.at(i), q);
-            if (hit[i] && first < 0)
+            if (hit[i] && first < 0) {
                 first = i;
+                if (firstMatch)
+                    *firstMatch = wordWithin(tokens.at(i));
+            }
         }
         const int from = first < 0 ? 0 : std::max(0, first - kWordsBefore);
         const int to = std::min(int(tokens.size()), from + kSnippetWords);
@@ -140,7 +156,7 @@ struct CourseSearch::Impl {
             hit.rich += QStringLiteral(" · ") + snippet(heading, q).second;
         }
         // The words around the match: the slide's text, else its own title when the heading is not it.
-        std::pair<QString, QString> around = snippet(e.words, q);
+        std::pair<QString, QString> around = snippet(e.words, q, &hit.mark);
         const bool wordsMatch = around.second.contains(QLatin1String("<b>"));
         if (!wordsMatch && !e.title.trimmed().isEmpty() && e.title.simplified() != heading) {
             const auto title = snippet(e.title, q);

@@ -27,6 +27,7 @@ struct SearchHit {
     qint32 slide = 0;
     QString plain; // "12 · chapter title — … words around the match …"
     QString rich;  // the same as HTML, the matched words in bold
+    QString mark;  // the first matched word of the slide's text as written there, for the page's find
 };
 
 class CourseSearch {
