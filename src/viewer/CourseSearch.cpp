@@ -1,28 +1,19 @@
-// Xapian's headers come before Qt's: Qt's "slots" keyword would break them.
-#include <xapian.h>
-
 #include "viewer/CourseSearch.h"
 
 #include "viewer/SearchFolding.h"
 
+#include <QHash>
 #include <QMutexLocker>
+#include <libstemmer.h>
 #include <map>
+#include <sqlite3.h>
 
 namespace {
 constexpr int kLeastQueryChars = 2;
 constexpr int kWordsBefore = 4;   // words shown before the first match
 constexpr int kSnippetWords = 14; // words a result line shows of the slide
+constexpr int kMostStems = 200000;
 const QString kEllipsis = QStringLiteral("…");
-
-std::string utf8(const QString &s)
-{
-    return s.toStdString();
-}
-
-std::string idTerm(qint32 slide)
-{
-    return "Q" + std::to_string(slide);
-}
 
 // The words of the query as a result line marks them: the last one a prefix
 // while the learner is still typing it.
@@ -57,31 +48,118 @@ struct CourseSearch::Impl {
         QString words;
     };
 
-    Xapian::WritableDatabase db{std::string(), Xapian::DB_BACKEND_INMEMORY}; // never on disk
-    Xapian::Stem stem{"french"};
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *remove = nullptr;
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_stmt *find = nullptr;
+    sb_stemmer *stemmer = sb_stemmer_new("french", "UTF_8");
     std::map<qint32, Entry> entries;
+    bool usable = false;
+    // A course's words are few beside its text: each is stemmed once.
+    mutable QHash<QString, QString> stems;
+
+    Impl()
+    {
+        // ":memory:" and temporary tables in memory: nothing of the index reaches the disk.
+        usable = stemmer && sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
+                 && sqlite3_exec(db,
+                                 "PRAGMA temp_store=MEMORY;"
+                                 "CREATE VIRTUAL TABLE slide USING fts5(chapter, title, words,"
+                                 " tokenize='unicode61 remove_diacritics 2')",
+                                 nullptr, nullptr, nullptr) == SQLITE_OK
+                 && sqlite3_prepare_v2(db, "DELETE FROM slide WHERE rowid = ?", -1, &remove, nullptr) == SQLITE_OK
+                 && sqlite3_prepare_v2(db, "INSERT INTO slide(rowid, chapter, title, words) VALUES(?, ?, ?, ?)", -1,
+                                       &insert, nullptr) == SQLITE_OK
+                 // Titles weigh more than a word of the slide's text; equal scores keep the course's order.
+                 && sqlite3_prepare_v2(db,
+                                       "SELECT rowid FROM slide WHERE slide MATCH ? ORDER BY bm25(slide, 3.0, 2.0, 1.0), rowid"
+                                       " LIMIT ?",
+                                       -1, &find, nullptr) == SQLITE_OK;
+    }
+    ~Impl()
+    {
+        for (sqlite3_stmt *st : {remove, insert, find})
+            sqlite3_finalize(st);
+        sqlite3_close(db);
+        if (stemmer)
+            sb_stemmer_delete(stemmer);
+    }
 
     QString stemOf(const QString &folded) const
     {
-        return QString::fromStdString(stem(utf8(folded)));
+        if (const auto known = stems.constFind(folded); known != stems.constEnd())
+            return known.value();
+        QString stem = snowball(folded);
+        if (stems.size() < kMostStems)
+            stems.insert(folded, stem);
+        return stem;
+    }
+
+    QString snowball(const QString &folded) const
+    {
+        const QByteArray word = folded.toUtf8();
+        const sb_symbol *stem =
+            sb_stemmer_stem(stemmer, reinterpret_cast<const sb_symbol *>(word.constData()), int(word.size()));
+        if (!stem)
+            return folded;
+        return QString::fromUtf8(reinterpret_cast<const char *>(stem), sb_stemmer_length(stemmer));
+    }
+
+    // What the index holds of a text: its folded words, each stemmed, in order.
+    QByteArray indexed(const QString &text) const
+    {
+        QStringList stems;
+        for (const QString &w : searchfolding::foldedWords(text))
+            stems << stemOf(w);
+        return stems.join(u' ').toUtf8();
     }
 
     void index(qint32 slide, const Entry &e)
     {
-        Xapian::TermGenerator gen;
-        gen.set_stemmer(stem);
-        gen.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
-        Xapian::Document doc;
-        gen.set_document(doc);
-        // Titles weigh more than a word of the slide's text.
-        gen.index_text(utf8(searchfolding::fold(e.chapter)), 3);
-        gen.increase_termpos();
-        gen.index_text(utf8(searchfolding::fold(e.title)), 2);
-        gen.increase_termpos();
-        gen.index_text(utf8(searchfolding::fold(e.words)));
-        doc.set_data(std::to_string(slide));
-        doc.add_boolean_term(idTerm(slide));
-        db.replace_document(idTerm(slide), doc);
+        if (!usable)
+            return;
+        sqlite3_bind_int(remove, 1, slide);
+        sqlite3_step(remove);
+        sqlite3_reset(remove);
+        const QByteArray columns[] = {indexed(e.chapter), indexed(e.title), indexed(e.words)};
+        sqlite3_bind_int(insert, 1, slide);
+        for (int i = 0; i < 3; ++i)
+            sqlite3_bind_text(insert, i + 2, columns[i].constData(), int(columns[i].size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+
+    // The query in the index's own syntax: each word its stem, quoted words a
+    // phrase of stems, the word being typed its stem or a prefix of a stem,
+    // every part needed. Every token is quoted: no text is an operator.
+    QByteArray matchOf(const QString &query, const QueryWords &q) const
+    {
+        QStringList parts;
+        bool lastIsPhrase = false;
+        const QStringList pieces = query.split(u'"');
+        for (int i = 0; i < pieces.size(); ++i) {
+            const QStringList words = searchfolding::foldedWords(pieces.at(i));
+            if (words.isEmpty())
+                continue;
+            lastIsPhrase = i % 2 == 1; // inside quotes, closed or not
+            if (lastIsPhrase) {
+                QStringList phrase;
+                for (const QString &w : words)
+                    phrase << stemOf(w);
+                parts << u'"' + phrase.join(u' ') + u'"';
+                continue;
+            }
+            for (const QString &w : words)
+                parts << u'"' + stemOf(w) + u'"';
+        }
+        // The word being typed (nothing after it): its stem or any word it begins.
+        if (!q.prefix.isEmpty() && !parts.isEmpty()) {
+            if (lastIsPhrase)
+                parts.last() += QStringLiteral(" *");
+            else
+                parts.last() = QStringLiteral("(%1 OR \"%2\" *)").arg(parts.last(), q.prefix);
+        }
+        return parts.join(QStringLiteral(" AND ")).toUtf8();
     }
 
     QString headingOf(qint32 slide) const
@@ -113,11 +191,10 @@ struct CourseSearch::Impl {
         const QStringList tokens = text.simplified().split(u' ', Qt::SkipEmptyParts);
         if (tokens.isEmpty())
             return {};
-        QVector<bool> hit(tokens.size());
+        // Read up to the first match only; then the words shown.
         int first = -1;
-        for (int i = 0; i < tokens.size(); ++i) {
-            hit[i] = matches(tokens.at(i), q);
-            if (hit[i] && first < 0) {
+        for (int i = 0; i < tokens.size() && first < 0; ++i) {
+            if (matches(tokens.at(i), q)) {
                 first = i;
                 if (firstMatch)
                     *firstMatch = wordWithin(tokens.at(i));
@@ -125,6 +202,9 @@ struct CourseSearch::Impl {
         }
         const int from = first < 0 ? 0 : std::max(0, first - kWordsBefore);
         const int to = std::min(int(tokens.size()), from + kSnippetWords);
+        QVector<bool> hit(tokens.size());
+        for (int i = from; i < to; ++i)
+            hit[i] = i == first || (i > first && first >= 0 && matches(tokens.at(i), q));
         QStringList plain, rich;
         if (from > 0) {
             plain << kEllipsis;
@@ -178,11 +258,13 @@ CourseSearch::~CourseSearch() = default;
 void CourseSearch::add(const QVector<SlideText> &slides)
 {
     QMutexLocker lock(&mutex_);
+    sqlite3_exec(d->db, "BEGIN", nullptr, nullptr, nullptr);
     for (const SlideText &s : slides) {
         Impl::Entry e{s.title, s.chapter, s.words};
         d->index(s.slide, e);
         d->entries[s.slide] = std::move(e);
     }
+    sqlite3_exec(d->db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 void CourseSearch::setWords(qint32 slide, const QString &words)
@@ -224,36 +306,17 @@ QVector<SearchHit> CourseSearch::search(const QString &query) const
     if (!words.prefix.isEmpty())
         words.stems << d->stemOf(words.prefix);
 
-    Xapian::QueryParser parser;
-    parser.set_stemmer(d->stem);
-    parser.set_stemming_strategy(Xapian::QueryParser::STEM_SOME);
-    parser.set_database(d->db);
-    parser.set_default_op(Xapian::Query::OP_AND);
-    parser.set_max_expansion(100, Xapian::Query::WILDCARD_LIMIT_MOST_FREQUENT, Xapian::QueryParser::FLAG_PARTIAL);
-    try {
-        Xapian::Query parsed;
-        try {
-            parsed = parser.parse_query(utf8(folded),
-                                        Xapian::QueryParser::FLAG_PHRASE | Xapian::QueryParser::FLAG_PARTIAL);
-        } catch (const Xapian::QueryParserError &) {
-            // What the parser cannot read is taken as its words alone.
-            QString plainWords = words.folded.join(u' ');
-            if (!words.prefix.isEmpty())
-                plainWords += u' ' + words.prefix;
-            parsed = parser.parse_query(utf8(plainWords), Xapian::QueryParser::FLAG_PARTIAL);
-        }
-        Xapian::Enquire enquire(d->db);
-        enquire.set_query(parsed);
-        // Equal scores keep the course's order.
-        enquire.set_docid_order(Xapian::Enquire::ASCENDING);
-        const Xapian::MSet found = enquire.get_mset(0, MostHits);
-        hits.reserve(int(found.size()));
-        for (auto it = found.begin(); it != found.end(); ++it) {
-            const qint32 slide = QString::fromStdString(it.get_document().get_data()).toInt();
-            hits << d->hitFor(slide, words);
-        }
-    } catch (const Xapian::Error &) {
+    const QByteArray match = d->matchOf(folded, words);
+    if (!d->usable || match.isEmpty())
         return {};
-    }
+    sqlite3_bind_text(d->find, 1, match.constData(), int(match.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(d->find, 2, MostHits);
+    QVector<qint32> slides;
+    while (sqlite3_step(d->find) == SQLITE_ROW)
+        slides << sqlite3_column_int(d->find, 0);
+    sqlite3_reset(d->find); // a query the index refuses ends here with no results
+    hits.reserve(slides.size());
+    for (const qint32 slide : std::as_const(slides))
+        hits << d->hitFor(slide, words);
     return hits;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The course's full-text index: every slide's words and titles, held in
-// memory only (Xapian's in-memory database), searched as the learner types.
+// memory only (SQLite's FTS5 in a database in memory, with the Snowball French
+// stemmer: docs/performance.md says why not Xapian), searched as the learner types.
 //
 // Text is folded (SearchFolding) before it is indexed and before a query is
 // parsed, so case and accents never count; words are stemmed by the French

@@ -4,6 +4,16 @@ namespace searchfolding {
 
 QString fold(const QString &text)
 {
+    // Most words are plain ASCII: nothing to decompose.
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 || c == u'\'') {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
     QString out;
     out.reserve(decomposed.size());
