@@ -124,8 +124,13 @@ CourseSearchPanel::CourseSearchPanel(QTreeWidget *tree)
     settled_->setSingleShot(true);
     settled_->setInterval(kSettleMs);
     connect(settled_, &QTimer::timeout, this, [this] {
-        if (showingResults() && say)
-            say(countText(results_->count()));
+        // Once for a query, and again only when pages arriving change the count.
+        const QString count = countText(results_->count());
+        if (!showingResults() || !say || (count == saidCount_ && field_->text() == saidFor_))
+            return;
+        saidCount_ = count;
+        saidFor_ = field_->text();
+        say(count);
     });
     connect(field_, &QLineEdit::textChanged, this, [this] { search(); });
     connect(results_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { choose(item); });

@@ -78,4 +78,6 @@ private:
     bool treeShown_ = true;
     bool titlesOnly_ = false;
     bool searched_ = false;
+    QString saidCount_; // the count last told, and the query it was for
+    QString saidFor_;
 };

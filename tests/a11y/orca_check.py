@@ -204,6 +204,7 @@ SLIDE2 = "Diapositive 2 sur 12, Les trois réflexes"
 SLIDE3 = "Diapositive 3 sur 12, Protéger"
 SLIDE4 = "Diapositive 4 sur 12"
 TREE = "Chapitres du cours tree"
+SEARCH = "Rechercher dans le cours text"
 # Each row: keys, what Orca must say after them, what it must not, what the learner did.
 # The course loaded, « Cours » is in front with the focus on the slide.
 COURS = [
@@ -220,6 +221,7 @@ COURS = [
      "say-all after a turn reads the new slide's text"),
     ("Left", [SLIDE2], [TREE], "Left back to the slide read before"),
     ("Tab", ["Position dans le cours scroll bar"], [], "Tab to the scroll bar"),
+    ("Tab", [SEARCH], [], "Tab to the course search field, before the tree"),
     ("Tab", [TREE], [], "Tab to the chapter tree"),
     ("Tab", ["Zoom arrière push button"], [], "Tab to zoom out"),
     ("Tab", ["Zoom avant push button"], [], "Tab to zoom in"),
@@ -240,9 +242,11 @@ COURS = [
     ("F6", [TREE], [], "F6 on to the chapter tree"),
     ("Down", [SLIDE3], [], "a chapter chosen by keyboard in the tree"),
     ("Up", [SLIDE2], [], "the chapter before, by keyboard"),
+    ("shift+Tab", [SEARCH], [], "Shift+Tab from the tree to the course search field"),
     ("shift+Tab", ["Position dans le cours scroll bar"], [], "Shift+Tab to the scroll bar"),
     ("Down", [SLIDE3], [TREE], "the scroll bar moved by keyboard"),
     ("Up", [SLIDE2], [], "the scroll bar moved back"),
+    ("Tab", [SEARCH], [], "Tab on to the course search field"),
     ("Tab", [TREE], [], "Tab on to the tree"),
     ("Tab", ["Zoom arrière push button"], [], "Tab on"),
     ("Tab", ["Zoom avant push button"], [], "Tab on"),
@@ -365,8 +369,45 @@ def phase_refused():
     judge()
 
 
+# The picture course with its slide-text file, from its first slide: the
+# slide's words read on from the slide, the announcement kept short; the
+# course searched by keyboard, the number of results heard once typing
+# settles, each result heard as it gets the focus.
+PICTURE1 = "Diapositive 1 sur 12, La colonie"
+SEARCH_COUNT = "5 résultats"
+SEARCH_FIRST = "3 · La reine"
+SEARCH_SECOND = "La reine — "
+PICTURE_WORDS = "Une ruche abrite une seule colonie"
+PICTURES = [
+    ("F6", [TREE], [], "F6 from the slide to the chapter tree"),
+    ("F6", ["page tab list"], [], "F6 on to the tab bar"),
+    ("F6", [PICTURE1], [PICTURE_WORDS], "F6 onto the picture slide: where the learner is, and no more"),
+    ("KP_Add", [PICTURE_WORDS, "personne ne survit seul"], ["diapo1.jpg"],
+     "say-all reads the picture slide's words, not the picture's file name"),
+    ("ctrl+shift+f", [SEARCH], [], "Ctrl+Shift+F to the course search field"),
+    ("r", [], [], "a letter typed"),
+    ("e", [], [], "a letter typed"),
+    ("i", [], [], "a letter typed"),
+    ("n", [], [], "a letter typed"),
+    ("e", [SEARCH_COUNT], [], "the number of results, once typing settles"),
+    ("Down", [SEARCH_FIRST], [], "Down to the first result: its line"),
+    ("Down", [SEARCH_SECOND], [], "Down to the next result"),
+    ("Return", ["Diapositive 3 sur 12"], [], "Enter on a result shows its slide"),
+    ("Escape", [SEARCH], [], "Esc gives the tree back, the focus in the field"),
+]
+
+
+def phase_pictures():
+    speech.at = speech.size()
+    speech.settle(2.0)
+    run_table("Pictures", PICTURES)
+    judge()
+
+
 if PHASE == "tour":
     phase_tour()
 elif PHASE == "refused":
     phase_refused()
+elif PHASE == "pictures":
+    phase_pictures()
 print("DONE", flush=True)
