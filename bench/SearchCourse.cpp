@@ -80,29 +80,35 @@ QStringList searchQueries()
             QStringLiteral("châtaignier"), QStringLiteral("oeufs larves")};
 }
 
-bool writeSearchCourse(const QString &root, int slides, bool withTexts)
+bool writeSearchCourses(const QString &root, int slides)
 {
     QByteArray summary;
     for (int chapter = 0; chapter * 50 + 1 <= slides; ++chapter)
         summary += "Chapitre " + QByteArray::number(chapter + 1) + ";" + QByteArray::number(chapter * 50 + 1) + "\r\n";
     summary += "Fin;" + QByteArray::number(slides) + "\r\n";
-    bool ok = write(root + "/parametres.txt", "[Cours]\r\n1=Recherche\r\n[Recherche]\r\nPath=recherche\r\ninifile=cours.ini\r\n")
-              && write(root + "/recherche/cours.ini", "[General]\r\nMaxSlides=" + QByteArray::number(slides)
-                                                          + "\r\nMinSlide=1\r\nDiapName=diapo\r\nDiapExt=png\r\n"
-                                                            "urlSommaire=sommaire.txt\r\n"
-                                                          + QByteArray(withTexts ? "urlTextes=textes.txt\r\n" : ""))
-              && write(root + "/recherche/sommaire.txt", summary);
-    if (withTexts)
-        ok = ok && write(root + "/recherche/textes.txt", searchTextFile(slides));
-    // A few slides to turn to; the others are never shown.
-    for (int n = 1; n <= std::min(slides, 12); ++n) {
-        QImage image(800, 600, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv((n * 37) % 360, 120, 230));
-        QPainter p(&image);
-        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 48));
-        p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Diapositive %1").arg(n));
-        p.end();
-        ok = ok && image.save(root + QStringLiteral("/recherche/diapo%1.png").arg(n), "PNG");
+    bool ok = write(root + "/parametres.txt", "[Cours]\r\n1=Recherche\r\n2=Titres\r\n"
+                                              "[Recherche]\r\nPath=recherche\r\ninifile=cours.ini\r\n"
+                                              "[Titres]\r\nPath=titres\r\ninifile=cours.ini\r\n");
+    for (const char *folder : {"recherche", "titres"}) {
+        const QString dir = root + u'/' + QLatin1String(folder);
+        const bool texts = QLatin1String(folder) == QLatin1String("recherche");
+        ok = ok && write(dir + "/cours.ini", "[General]\r\nMaxSlides=" + QByteArray::number(slides)
+                                                 + "\r\nMinSlide=1\r\nDiapName=diapo\r\nDiapExt=png\r\n"
+                                                   "urlSommaire=sommaire.txt\r\n"
+                                                 + QByteArray(texts ? "urlTextes=textes.txt\r\n" : ""))
+             && write(dir + "/sommaire.txt", summary);
+        if (texts)
+            ok = ok && write(dir + "/textes.txt", searchTextFile(slides));
+        // A few slides to turn to; the others are never shown.
+        for (int n = 1; n <= std::min(slides, 12); ++n) {
+            QImage image(800, 600, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv((n * 37) % 360, 120, 230));
+            QPainter p(&image);
+            p.setFont(QFont(QStringLiteral("DejaVu Sans"), 48));
+            p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Diapositive %1").arg(n));
+            p.end();
+            ok = ok && image.save(dir + QStringLiteral("/diapo%1.png").arg(n), "PNG");
+        }
     }
     return ok;
 }

@@ -15,8 +15,8 @@ QByteArray searchTextFile(int slides);
 // The queries the benchmark types, one key at a time.
 QStringList searchQueries();
 
-// A catalogue with one picture course "Recherche" of slides slides, its
-// summary and its slide-text file (withTexts) into root.
-bool writeSearchCourse(const QString &root, int slides, bool withTexts);
+// A catalogue with two picture courses of slides slides into root, with the
+// same summary: "Recherche", with its slide-text file, and "Titres", without.
+bool writeSearchCourses(const QString &root, int slides);
 
 } // namespace bench
