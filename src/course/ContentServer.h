@@ -70,6 +70,8 @@ public:
     // then replacing those of lines. A failure leaves lines untouched and writes one
     // log line naming its cause (a body past the limits above: its own line).
     bool httpgettext2(const QString &path, QStringList &lines, bool silent);
+    // The same read, the body handed over as it came (within the same limits).
+    bool httpgetbody(const QString &path, QByteArray &body, bool silent);
     // A GET that answers "OK" without a line holding "Not Found".
     bool RemoteFileExists(const QString &path);
     // Existence check, then the read into lines; "Erreur Https" goes to the message

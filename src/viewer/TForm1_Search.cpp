@@ -7,6 +7,7 @@
 #include "common/TextRules.h"
 #include "course/ContentServer.h"
 #include "course/LineFiles.h"
+#include "course/SlideTexts.h"
 #include "shell/ErrorReport.h"
 #include "shell/PageReadingAccessible.h"
 #include "shell/StatusLine.h"
@@ -15,7 +16,6 @@
 #include "viewer/PageTextReader.h"
 #include "viewer/PicturesAhead.h"
 #include "viewer/SlidePosition.h"
-#include "viewer/SlideTextsSource.h"
 
 #include <QElapsedTimer>
 #include <QMap>
@@ -82,13 +82,13 @@ void TForm1::courseSearchLoaded()
     pageTextReader_->stop();
     QMap<int, QString> words;
     if (!urlTextes.isEmpty()) {
-        QStringList lines;
         // A failed read has its own log line; the course loads as without the file.
-        if (httpgettext2(urlTextes, lines, true)) {
-            slidetexts::Words read = slidetexts::wordsBySlide(lines, MinSlide, MaxSlides);
+        QByteArray body;
+        if (server().httpgetbody(urlTextes, body, true)) {
+            SlideTexts read = readSlideTexts(body, MaxSlides, MinSlide);
             if (!read.problem.isEmpty())
                 LogEvent(QString(), QStringLiteral("Fichier des textes ") + urlTextes + QStringLiteral(" : ") + read.problem);
-            words = std::move(read.bySlide);
+            words = std::move(read.words);
         }
     }
 
