@@ -79,7 +79,7 @@ private slots:
         QTest::newRow("missing, titles still searched") << QByteArray() << true << "produits" << L{3};
         QTest::newRow("more lines than slides") << sound + "5=reine en trop\n6=reine encore\n" << true << "reine" << L{1, 2};
         QTest::newRow("lines without =") << QByteArray("1=reine\nla reine sans numéro\n2=reine\n") << true << "reine" << L{1, 2};
-        QTest::newRow("out of order, all sound") << QByteArray("3=miel\n1=reine\n2=reine\n") << false << "reine" << L{1, 2};
+        QTest::newRow("out of order, all kept") << QByteArray("3=miel\n1=reine\n4=cire\n2=reine\n") << true << "reine" << L{1, 2};
         QTest::newRow("invalid UTF-8") << QByteArray("1=reine\n2=re\xff\xfeine \xc3\n3=reine\n") << true << "reine" << L{1, 3};
         QTest::newRow("a 10 MB line") << QByteArray("1=reine\n2=") + QByteArray(10 * 1024 * 1024, 'a') + "\n3=reine\n"
                                       << true << "reine" << L{};
@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(h->form->ScrollBar1->value(), 3); // the preferences read, the place kept
 
         const QStringList named = h->logEntries().filter(QStringLiteral("textes.txt"));
-        QVERIFY2(named.size() == (problem ? 1 : 0), qPrintable(h->logText()));
+        QVERIFY2(named.size() == (problem ? 1 : 0), qPrintable(named.join(u'\n')));
 
         CourseSearchPanel *panel = h->form->courseSearch();
         panel->field()->setText(query);
