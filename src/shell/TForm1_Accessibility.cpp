@@ -164,6 +164,8 @@ void TForm1::setupAccessibility() {
     windowKeys_->setPanes(Autresliens, {CEFWindowParent2});
     // Only the navigation keys reach the slide; Tab moves past it.
     windowKeys_->keepTabOutOf(CEFWindowParent3);
+    // The search across the course (viewer/TForm1_Search.cpp).
+    windowKeys_->addKey(Qt::CTRL | Qt::SHIFT | Qt::Key_F, [this] { courseSearch()->keyPressed(); });
 
     auto *activation = new KeyboardActivation(this, Image2, [this] { guarded([this] { Image2Click(); }); });
     for (QAbstractButton *button : findChildren<QAbstractButton *>())

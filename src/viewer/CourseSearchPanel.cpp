@@ -163,6 +163,19 @@ void CourseSearchPanel::focusField()
     field_->selectAll();
 }
 
+void CourseSearchPanel::keyPressed()
+{
+    if (beforeFocus && !beforeFocus())
+        return;
+    // At once, so that the letters typed right after the key land in the field;
+    // and again after a focus move that showing the course tab may have queued.
+    focusField();
+    QMetaObject::invokeMethod(this, [this] {
+        if (!field_->hasFocus())
+            field_->setFocus(Qt::ShortcutFocusReason);
+    }, Qt::QueuedConnection);
+}
+
 void CourseSearchPanel::refresh()
 {
     if (showingResults())

@@ -55,6 +55,10 @@ public:
 
     // Told of a result chosen: its slide and the word to mark on it.
     std::function<void(qint32 slide, const QString &word)> onChosen;
+    // Its key (Ctrl+Shift+F) pressed anywhere in the window: beforeFocus told
+    // first, then the field takes the focus, its text selected.
+    void keyPressed();
+    std::function<bool()> beforeFocus; // false: nothing to search now
     // Told of the first query of a course with two letters or more.
     std::function<void()> onFirstSearch;
     // Told of a text for a screen reader (the number of results).

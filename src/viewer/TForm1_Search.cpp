@@ -19,7 +19,6 @@
 
 #include <QElapsedTimer>
 #include <QMap>
-#include <QShortcut>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -29,6 +28,12 @@ constexpr int kMostIndexedSlides = 100000;
 constexpr int kRefreshMs = 250;       // results searched again at most this often while pages arrive
 
 QMetaObject::Connection pendingMark;
+
+bool isTabVisibleHere(const QTabWidget *tabs, QWidget *page)
+{
+    const int at = tabs->indexOf(page);
+    return at >= 0 && tabs->isTabVisible(at);
+}
 
 bool isPageOrDocument(const QString &url)
 {
@@ -46,15 +51,13 @@ void TForm1::setupCourseSearch()
     courseSearch_->say = [this](const QString &text) { speak(text); };
     courseSearch_->onFirstSearch = [this] { guarded([this] { readPagesForSearch(); }); };
 
-    auto *key = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
-    key->setContext(Qt::WindowShortcut);
-    connect(key, &QShortcut::activated, this, [this] {
-        if (ActiveCours.isEmpty() || MaxSlides <= 0)
-            return;
+    // Its key, Ctrl+Shift+F, is one of the window's own (shell/WindowKeys).
+    courseSearch_->beforeFocus = [this] {
+        if (ActiveCours.isEmpty() || MaxSlides <= 0 || !isTabVisibleHere(PageControl, Cours))
+            return false;
         PageControl->setCurrentWidget(Cours);
-        // After the course tab's own focus move, queued when it came to the front.
-        QMetaObject::invokeMethod(this, [this] { courseSearch_->focusField(); }, Qt::QueuedConnection);
-    });
+        return true;
+    };
 
     pageTextReader_ = new PageTextReader(this, ContentServer::httpOptions(settings()));
     auto *sinceRefresh = new QElapsedTimer;

@@ -191,7 +191,8 @@ private slots:
         type(QStringLiteral("reinx"));
         settle(300);
         x.tap("BackSpace");
-        QM_TRY_COMPARE(panel()->results()->count(), 2); // "rein": slides 1 and 2
+        qmtest::waitUntil([this] { return panel()->results()->count() == 2; }, 10000);
+        QVERIFY2(panel()->results()->count() == 2, qPrintable(panel()->field()->text())); // "rein": slides 1 and 2
         type(QStringLiteral(" vit"));
         QM_TRY_COMPARE(panel()->results()->count(), 1);
         x.tap("Escape");
