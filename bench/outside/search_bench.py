@@ -129,6 +129,9 @@ def main():
                     for pair in PAIRS if course == "Recherche" else PAIRS[:2]:
                         keys.tap(pair[0])
                         time.sleep(0.4)  # one letter: the tree stays
+                        if os.environ.get("QM_SEARCH_SHOT"):  # what the screen shows, for a look
+                            screen_shot = os.environ["QM_SEARCH_SHOT"] + "-%s.png" % pair
+                            os.system("DISPLAY=%s import -window root %s" % (screen.name, screen_shot))
                         watch.start()
                         pressed = keys.tap(pair[1])
                         time.sleep(0.6)

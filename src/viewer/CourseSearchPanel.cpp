@@ -78,7 +78,7 @@ CourseSearchPanel::CourseSearchPanel(QTreeWidget *tree)
     : QObject(tree), tree_(tree), index_(std::make_shared<CourseSearch>())
 {
     QWidget *holder = tree->parentWidget();
-    auto *panel = new QWidget(holder);
+    auto *panel = panel_ = new QWidget(holder);
     panel->setObjectName(QStringLiteral("RechercheCoursPanneau"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -233,8 +233,10 @@ void CourseSearchPanel::choose(const QListWidgetItem *item)
 
 void CourseSearchPanel::keepWidths()
 {
-    // The results and the note are as wide as the tree they stand in for.
+    // The panel is as wide as the tree (whose width the splitter sets), with
+    // or without the tree on screen: the slide keeps the rest.
     const int width = tree_->maximumWidth() < QWIDGETSIZE_MAX ? tree_->maximumWidth() : tree_->width();
+    panel_->setFixedWidth(width);
     results_->setFixedWidth(width);
     note_->setFixedWidth(width);
 }

@@ -74,6 +74,7 @@ private:
     void keepWidths();
 
     QTreeWidget *tree_;
+    QWidget *panel_;
     QLineEdit *field_;
     QListWidget *results_;
     QLabel *note_;

@@ -151,11 +151,15 @@ private slots:
         ctrlShiftF();
         QM_TRY_VERIFY(panel()->field()->hasFocus());
         QVERIFY(form->TreeView1->isVisible());
+        // The field sits over the tree, as wide as it: the slide keeps its place.
+        const QRect slide(form->CEFWindowParent3->mapToGlobal(QPoint(0, 0)), form->CEFWindowParent3->size());
+        QCOMPARE(panel()->field()->parentWidget()->width(), form->TreeView1->width());
 
         type(QStringLiteral("abeille"));
         QM_TRY_VERIFY(panel()->results()->isVisible());
         QVERIFY(!form->TreeView1->isVisible());
         settle(500);
+        QCOMPARE(QRect(form->CEFWindowParent3->mapToGlobal(QPoint(0, 0)), form->CEFWindowParent3->size()), slide);
         QCOMPARE(panel()->results()->count(), 2);
         const QString shown = readOffScreen(panel()->results(), QStringLiteral("results"));
         // Each line: the slide's number and chapter, the words around the match.
