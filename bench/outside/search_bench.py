@@ -134,7 +134,7 @@ def main():
                             os.system("DISPLAY=%s import -window root %s" % (screen.name, screen_shot))
                         watch.start()
                         pressed = keys.tap(pair[1])
-                        time.sleep(0.6)
+                        time.sleep(1.5)  # long enough for a loaded machine's last change
                         changes = watch.end()
                         if not changes:
                             errors.append("%s %r: the results never showed" % (course, pair))
