@@ -195,20 +195,22 @@ OPERABLE = {"push button", "text", "password text", "scroll bar", "tree", "list"
 # loses its Tab stop fails the test (the bus alone would drop it from both
 # sides). A browser's page counts as one stop, « page « host » ».
 SLIDE = "page « Diapositive du cours »"
+# The search across the course: its field over the tree (its results stand in the tree's place only while searching).
+SEARCH = "text « Rechercher dans le cours »"
 ZOOM_AND_TURNS = ["push button « Zoom arrière »", "push button « Zoom avant »",
                   "push button « Diapositive précédente »", "push button « Diapositive suivante »",
                   "push button « Diapositive suivante non vue »"]
 READING_ORDER = {
     # The picture course: the number box, no find box; glossary and syllabus.
     ("plain", "Cours"): [SLIDE, "text « Numéro de diapositive »", "scroll bar « Position dans le cours »",
-                         "tree « Chapitres du cours »"] + ZOOM_AND_TURNS + [
+                         SEARCH, "tree « Chapitres du cours »"] + ZOOM_AND_TURNS + [
                          "page tab list « Cours »", "push button « Glossaire »", "push button « Syllabus »"],
     ("plain", "Paramètres"): ["page tab list « Paramètres »", "push button « Glossaire »", "push button « Syllabus »",
                               "list « Liste des cours »", "push button « Charger ce cours »",
                               "push button « Paramètres du proxy »",
                               "image « Site de l'organisme de certification »"] + ZOOM_AND_TURNS,
     # The page course: the find box, no number box.
-    ("reader", "Cours"): [SLIDE, "scroll bar « Position dans le cours »", "tree « Chapitres du cours »"]
+    ("reader", "Cours"): [SLIDE, "scroll bar « Position dans le cours »", SEARCH, "tree « Chapitres du cours »"]
                          + ZOOM_AND_TURNS + ["page tab list « Cours »", "text « Texte à rechercher »",
                                              "push button « Rechercher »"],
 }
@@ -289,6 +291,7 @@ CONTROLS = [  # (role, name) of the controls on "Cours" that a learner operates
     ("page tab", "Cours"), ("page tab", "Examens"), ("page tab", "Paramètres"),
     ("push button", "Glossaire"), ("push button", "Syllabus"),
     ("text", "Numéro de diapositive"), ("scroll bar", "Position dans le cours"),
+    ("text", "Rechercher dans le cours"),
     ("tree", "Chapitres du cours"), ("push button", "Zoom arrière"), ("push button", "Zoom avant"),
     ("push button", "Diapositive précédente"), ("push button", "Diapositive suivante"),
     ("push button", "Diapositive suivante non vue"),
