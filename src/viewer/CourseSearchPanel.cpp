@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -91,6 +92,8 @@ CourseSearchPanel::CourseSearchPanel(QTreeWidget *tree)
     field_->setAccessibleDescription(
         QStringLiteral("Les résultats remplacent l'arbre des chapitres ; Échap le rend"));
     field_->setClearButtonEnabled(true);
+    for (QToolButton *clear : field_->findChildren<QToolButton *>())
+        clear->setAccessibleName(QStringLiteral("Effacer la recherche"));
     field_->setMaxLength(1000);
 
     results_ = new QListWidget(panel);

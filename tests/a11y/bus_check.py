@@ -238,8 +238,8 @@ def check_tab_round(win, slide_name):
         backward.append(stop(press("shift+Tab")))
     report(backward == list(reversed(forward[:-1])) + [slide],
            "Shift+Tab goes the same way back: " + " → ".join(backward))
-    # F6 from a control further on, then round the panes.
-    for _ in range(4):
+    # F6 from a control further on (past the tree, a pane itself), then round the panes.
+    for _ in range(READING_ORDER[(PHASE, "Cours")].index("tree « Chapitres du cours »") + 1):
         press("Tab")
     report(stop(press("F6")) == slide, "F6 from a control brings the focus back to the slide")
     panes = [stop(press("F6")) for _ in range(3)]
