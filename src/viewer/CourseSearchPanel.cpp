@@ -92,8 +92,10 @@ CourseSearchPanel::CourseSearchPanel(QTreeWidget *tree)
     field_->setAccessibleDescription(
         QStringLiteral("Les résultats remplacent l'arbre des chapitres ; Échap le rend"));
     field_->setClearButtonEnabled(true);
-    for (QToolButton *clear : field_->findChildren<QToolButton *>())
+    for (QToolButton *clear : field_->findChildren<QToolButton *>()) {
         clear->setAccessibleName(QStringLiteral("Effacer la recherche"));
+        clear->setAccessibleDescription(QStringLiteral("Vide le champ et rend l'arbre des chapitres"));
+    }
     field_->setMaxLength(1000);
 
     results_ = new QListWidget(panel);
