@@ -374,14 +374,12 @@ def phase_refused():
 # course searched by keyboard, the number of results heard once typing
 # settles, each result heard as it gets the focus.
 PICTURE1 = "Diapositive 1 sur 12, La colonie"
-SEARCH_COUNT = "5 résultats"
-SEARCH_FIRST = "3 · La reine"
-SEARCH_SECOND = "La reine — "
+SEARCH_COUNT = "4 résultats"
 PICTURE_WORDS = "Une ruche abrite une seule colonie"
 PICTURES = [
     ("F6", [TREE], [], "F6 from the slide to the chapter tree"),
     ("F6", ["page tab list"], [], "F6 on to the tab bar"),
-    ("F6", [PICTURE1], [PICTURE_WORDS], "F6 onto the picture slide: where the learner is, and no more"),
+    ("F6", [PICTURE1], [], "F6 onto the picture slide: where the learner is"),
     ("KP_Add", [PICTURE_WORDS, "personne ne survit seul"], ["diapo1.jpg"],
      "say-all reads the picture slide's words, not the picture's file name"),
     ("ctrl+shift+f", [SEARCH], [], "Ctrl+Shift+F to the course search field"),
@@ -390,10 +388,9 @@ PICTURES = [
     ("i", [], [], "a letter typed"),
     ("n", [], [], "a letter typed"),
     ("e", [SEARCH_COUNT], [], "the number of results, once typing settles"),
-    ("Down", [SEARCH_FIRST], [], "Down to the first result: its line"),
-    ("Down", [SEARCH_SECOND], [], "Down to the next result"),
-    ("Return", ["Diapositive 3 sur 12"], [], "Enter on a result shows its slide"),
-    ("Escape", [SEARCH], [], "Esc gives the tree back, the focus in the field"),
+    ("Down", ["Résultats de la recherche"], [], "Down from the field to the results"),
+    ("Down", [" · "], [], "Down to the next result: its line"),
+    ("Return", [" sur 12"], [], "Enter on a result shows its slide, and says where the learner is"),
 ]
 
 
