@@ -2,12 +2,14 @@
 // in one run. A table on standard error, one JSON object on standard output.
 //
 //   quillmere-bench [--quick] [--learner-only]
+//   quillmere-bench --search     the course search's figures alone (SearchRun.h)
 //
 // The headline figures come from outside the program, as the learner meets
 // it (bench/outside/learner_bench.py: the real executable on a private X
 // server, real key presses); the in-process figures stay as diagnostics.
 #include "BenchCourse.h"
 #include "NetworkRun.h"
+#include "SearchRun.h"
 #include "BenchStats.h"
 #include "FixtureServer.h"
 #include "QmTest.h"
@@ -303,6 +305,22 @@ int memoryChild(const QStringList &args)
 
 } // namespace
 
+// The course search's figures alone: one JSON object, a missing sample an error.
+int searchOnly()
+{
+    bench::SearchRunInput in;
+    in.buildDir = buildDir();
+    in.writeDeployment = [](const QString &dir, quint16 port, const QString &caFile) {
+        return writeDeployment(dir, port, caFile, kLearnerLoadDelayMs);
+    };
+    QString error;
+    QJsonObject json = bench::searchRun(in, error);
+    QStringList failures;
+    if (!error.isEmpty())
+        failures << QStringLiteral("search run: ") + error.trimmed();
+    return finish(json, failures);
+}
+
 int main(int argc, char **argv)
 {
     qmtest::prepareEnvironment();
@@ -324,6 +342,8 @@ int main(int argc, char **argv)
         qmtest::shutdown();
         return 0;
     }
+    if (args.contains(QStringLiteral("--search")))
+        return searchOnly();
     if (args.contains(QStringLiteral("--memory-child"))) {
         const int rc = memoryChild(args);
         qmtest::shutdown();

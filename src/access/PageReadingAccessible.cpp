@@ -4,6 +4,8 @@
 #include <QStringList>
 
 namespace {
+std::function<QString()> shownSlideWords;
+
 constexpr int kMostNodes = 5000; // a page's tree is walked once; a bound against a huge one
 
 QAccessibleInterface *byId(QAccessible::Id id)
@@ -117,6 +119,11 @@ private:
     // Walked once for each document the view shows.
     const QString &pageText() const
     {
+        if (const QString words = shownSlideWords ? shownSlideWords() : QString(); !words.isEmpty()) {
+            text_ = words;
+            textOf_ = 0; // the document's own text is walked again when it stands once more
+            return text_;
+        }
         QAccessibleInterface *d = doc();
         const QAccessible::Id id = d ? QAccessible::uniqueId(d) : 0;
         if (id != textOf_) {
@@ -175,6 +182,11 @@ private:
 QAccessible::Id lastReading = 0;
 QAccessible::Id lastParent = 0;
 } // namespace
+
+void setShownSlideWords(std::function<QString()> words)
+{
+    shownSlideWords = std::move(words);
+}
 
 QAccessibleInterface *pageReadingFor(QAccessibleInterface *document)
 {

@@ -197,6 +197,15 @@ qsizetype ContentServer::bodyLineCount(const QByteArray &body)
 
 bool ContentServer::httpgettext2(const QString &path, QStringList &lines, bool silent)
 {
+    QByteArray body;
+    if (!httpgetbody(path, body, silent))
+        return false;
+    lines = bodyLines(body);
+    return true;
+}
+
+bool ContentServer::httpgetbody(const QString &path, QByteArray &body, bool silent)
+{
     if (!silent)
         log_.LogEvent(QStringLiteral("Charge fichier ") + path, QStringLiteral("httpgettext2 url=") + path);
     // The browser address rule, which never holds credentials.
@@ -227,7 +236,7 @@ bool ContentServer::httpgettext2(const QString &path, QStringList &lines, bool s
         noteFailedGet(path, result, result.cause, true);
         return false;
     }
-    lines = bodyLines(result.body);
+    body = result.body;
     return true;
 }
 

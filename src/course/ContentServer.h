@@ -73,6 +73,8 @@ public:
     // A file already read (not silent) in this operation is answered again from
     // the operation's memo, with the same log lines and no request.
     bool httpgettext2(const QString &path, QStringList &lines, bool silent);
+    // The same read, the body handed over as it came (within the same limits).
+    bool httpgetbody(const QString &path, QByteArray &body, bool silent);
     // A GET that answers "OK" without a line holding "Not Found".
     bool RemoteFileExists(const QString &path);
     // Existence check, then the read into lines; "Erreur Https" goes to the message

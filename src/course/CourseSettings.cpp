@@ -40,6 +40,7 @@ void applyCourseSettings(const IniFile &settings, CourseState &state)
     state.urlGlossaire = address("urlGlossaire");
     state.urlAutresliens = address("urlAutresliens");
     state.AvecListeSlides = !state.urlListeSlides.isEmpty();
+    state.urlTextes = address("urlTextes");
 }
 
 QString windowTitle(const QString &course)

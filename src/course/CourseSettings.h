@@ -20,7 +20,7 @@ QString resolveAddress(const QString &value, const QString &coursBase);
 // default 1; a value that is not one raises EConvertError and leaves what was read
 // before it in state), DiapName, DiapExt (default "1"), AvecListeSlides := false,
 // the six addresses by the rule above (joined to state.CoursBase), then
-// AvecListeSlides := urlListeSlides is not empty.
+// AvecListeSlides := urlListeSlides is not empty; last, urlTextes by the same rule.
 void applyCourseSettings(const IniFile &settings, CourseState &state);
 
 // The window caption for a course ("Quill Mere - " + course, or the no-course text).

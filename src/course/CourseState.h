@@ -21,6 +21,7 @@ struct CourseState {
     QString DiapExt;
 
     QString urlListeSlides, urlSommaire, urlSyllabus, urlExamen, urlGlossaire, urlAutresliens;
+    QString urlTextes; // the slide-text file (every slide's words); empty when the course has none
     bool AvecListeSlides = false;
 
     std::unique_ptr<QStringList> ListeSlides;    // absent until a slide list is loaded

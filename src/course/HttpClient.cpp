@@ -360,6 +360,11 @@ HttpResult HttpClient::Impl::perform(const QString &url, const ProxyData &proxy,
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, "Quillmere/" QUILLMERE_VERSION);
+    curl_slist *headers = nullptr;
+    for (const QByteArray &header : options.headers)
+        headers = curl_slist_append(headers, header.constData());
+    if (headers)
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_blob blob{caBundle.data(), size_t(caBundle.size()), CURL_BLOB_COPY};
     if (!caBundle.isEmpty())
         curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
@@ -400,6 +405,7 @@ HttpResult HttpClient::Impl::perform(const QString &url, const ProxyData &proxy,
     long osErrno = 0;
     curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
     curl_easy_cleanup(h);
+    curl_slist_free_all(headers);
 
     result.status = t.status;
     result.reason = QString::fromLatin1(t.reason.data(), qsizetype(t.reason.size()));

@@ -12,6 +12,7 @@
 #include "course/RequestFailure.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@ struct HttpOptions {
     int timeoutS = 60;
     QString caFile;                              // extra trusted authorities (PEM), besides the system's
     qint64 maxBodyBytes = 64LL * 1024 * 1024;    // a larger body is a failure
+    QByteArrayList headers;                      // sent with every request ("Purpose: prefetch")
 };
 
 struct HttpResult {

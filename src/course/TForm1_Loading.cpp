@@ -117,6 +117,7 @@ bool TForm1::ChargerUnCours(const QString &course)
         chargerlisteslides();
     TreeView1->setVisible(linefiles::isLinksFile(urlSommaire) ? ChargerSommaireliens(urlSommaire)
                                                               : ChargerSommaire(urlSommaire));
+    courseSearchLoaded();
     CoursPath->setText(RelPath); // painted with the slide: a forced paint here composes the whole window
 
     // Pages created from now on see the course's name.

@@ -59,6 +59,7 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
     ElidedLabelText::set(Label1, settings_.PublisherAddress);
 
     connectControls();
+    setupCourseSearch(); // its field goes in the reading order
     setupAccessibility();
     catalogueProblem_ = std::make_unique<CatalogueProblem>(CatalogueProbleme, CatalogueProblemeTexte,
                                                            ListeDesCours);

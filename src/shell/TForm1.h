@@ -36,6 +36,8 @@ class QProgressBar;
 class QPushButton;
 class ReadingProgress;
 class ScreenReaderNotice;
+class CourseSearchPanel;
+class PageTextReader;
 
 // The program's version, shown in the window and compared by the update check.
 inline const QString ProgramVersion = QStringLiteral("4.5.0");
@@ -204,6 +206,15 @@ public:
     void announceSlide();
     ScreenReaderNotice *screenReaderNotice() const { return screenReaderNotice_; }
 
+    // ---- search across the course (viewer/TForm1_Search.cpp) ----
+    // The field over the chapter tree, its results and its key (Ctrl+Shift+F).
+    void setupCourseSearch();
+    // A course has loaded: its titles and slide-text file make a new index.
+    void courseSearchLoaded();
+    // A result chosen: its slide shown, the word marked on a page or PDF slide.
+    void courseSearchChosen(qint32 slide, const QString &word);
+    CourseSearchPanel *courseSearch() const { return courseSearch_; }
+
 signals:
     // The window has closed for good (the quit question answered, FormClose done).
     void closed();
@@ -280,6 +291,9 @@ private:
     StatusLine *statusLine_ = nullptr; // every write of ActionEnCours goes through it
     std::unique_ptr<CatalogueProblem> catalogueProblem_;
     ScreenReaderNotice *screenReaderNotice_ = nullptr; // see setupSpeech
+    CourseSearchPanel *courseSearch_ = nullptr;       // see setupCourseSearch
+    PageTextReader *pageTextReader_ = nullptr;        // a page course's text, read for the search
+    void readPagesForSearch();
 
     // ---- slides read and course progress (viewer/TForm1_Progress.cpp) ----
 public:

@@ -5,6 +5,7 @@
 #include "browser/TCEFWindowParent.h"
 #include "shell/TForm1.h"
 #include "shell/WindowKeys.h"
+#include "viewer/CourseSearchPanel.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -131,6 +132,8 @@ void TForm1::setupAccessibility() {
                               CEFWindowParent3,
                               EnterNumDiapo,
                               ScrollBar1,
+                              courseSearch()->field(),
+                              courseSearch()->results(),
                               TreeView1,
                               CEFWindowParent1,
                               CEFWindowParent2,
@@ -163,6 +166,8 @@ void TForm1::setupAccessibility() {
     windowKeys_->setPanes(Autresliens, {CEFWindowParent2});
     // Only the navigation keys reach the slide; Tab moves past it.
     windowKeys_->keepTabOutOf(CEFWindowParent3);
+    // The search across the course (viewer/TForm1_Search.cpp).
+    windowKeys_->addKey(Qt::CTRL | Qt::SHIFT | Qt::Key_F, [this] { courseSearch()->keyPressed(); });
 
     auto *activation = new KeyboardActivation(this, Image2, [this] { guarded([this] { Image2Click(); }); });
     for (QAbstractButton *button : findChildren<QAbstractButton *>())

@@ -124,9 +124,20 @@ void WindowKeys::switchTab(bool forward)
     }
 }
 
+void WindowKeys::addKey(QKeyCombination key, std::function<void()> action)
+{
+    keys_.emplace_back(key, std::move(action));
+}
+
 bool WindowKeys::take(QWidget *target, const QKeyEvent *key)
 {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    for (const auto &[combination, action] : keys_) {
+        if (combination == QKeyCombination(mods, Qt::Key(key->key()))) {
+            action();
+            return true;
+        }
+    }
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
     if (mods & (Qt::AltModifier | Qt::MetaModifier))

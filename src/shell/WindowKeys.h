@@ -5,7 +5,9 @@
 // F6 and Shift+F6 cycle the panes of the tab in front, and Ctrl+Tab,
 // Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp switch tabs.
 #include <QObject>
+#include <QKeyCombination>
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 class QKeyEvent;
@@ -22,6 +24,10 @@ public:
     void setPanes(QWidget *page, const std::vector<QWidget *> &panes);
     // Tab and Shift+Tab never reach this browser's page: they move on at once.
     void keepTabOutOf(QWidget *browserHost);
+    // Another key of the window's own, wherever the focus is in it, a page
+    // included (a shortcut would never see a key the page's widget takes).
+    // key: a Qt key with its modifiers (Qt::CTRL | Qt::SHIFT | Qt::Key_F).
+    void addKey(QKeyCombination key, std::function<void()> action);
 
     // The next (or previous) control in reading order after the focused one,
     // round from the last to the first. False when the focus is elsewhere.
@@ -41,4 +47,5 @@ private:
     std::vector<QPointer<QWidget>> order_;
     std::vector<std::pair<QPointer<QWidget>, std::vector<QPointer<QWidget>>>> panes_;
     std::vector<QPointer<QWidget>> tabShielded_;
+    std::vector<std::pair<QKeyCombination, std::function<void()>>> keys_;
 };

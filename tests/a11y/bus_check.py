@@ -195,6 +195,8 @@ OPERABLE = {"push button", "text", "password text", "scroll bar", "tree", "list"
 # loses its Tab stop fails the test (the bus alone would drop it from both
 # sides). A browser's page counts as one stop, « page « host » ».
 SLIDE = "page « Diapositive du cours »"
+# The search across the course: its field over the tree (its results stand in the tree's place only while searching).
+SEARCH = "text « Rechercher dans le cours »"
 ZOOM_AND_TURNS = ["push button « Zoom arrière »", "push button « Zoom avant »",
                   "push button « Diapositive précédente »", "push button « Diapositive suivante »",
                   "push button « Diapositive suivante non vue »"]
@@ -202,7 +204,7 @@ FULL_SCREEN = ["push button « Plein écran »"]  # on « Cours » only
 READING_ORDER = {
     # The picture course: the number box, no find box; glossary and syllabus.
     ("plain", "Cours"): [SLIDE, "text « Numéro de diapositive »", "scroll bar « Position dans le cours »",
-                         "tree « Chapitres du cours »"] + ZOOM_AND_TURNS + FULL_SCREEN + [
+                         SEARCH, "tree « Chapitres du cours »"] + ZOOM_AND_TURNS + FULL_SCREEN + [
                          "page tab list « Cours »", "push button « Glossaire »", "push button « Syllabus »"],
     ("plain", "Paramètres"): ["page tab list « Paramètres »", "push button « Glossaire »", "push button « Syllabus »",
                               "list « Liste des cours »", "push button « Charger ce cours »",
@@ -210,7 +212,7 @@ READING_ORDER = {
                               "push button « Paramètres du proxy »",
                               "image « Site de l'organisme de certification »"] + ZOOM_AND_TURNS,
     # The page course: the find box, no number box.
-    ("reader", "Cours"): [SLIDE, "scroll bar « Position dans le cours »", "tree « Chapitres du cours »"]
+    ("reader", "Cours"): [SLIDE, "scroll bar « Position dans le cours »", SEARCH, "tree « Chapitres du cours »"]
                          + ZOOM_AND_TURNS + FULL_SCREEN + ["page tab list « Cours »", "text « Texte à rechercher »",
                                              "push button « Rechercher »"],
 }
@@ -238,8 +240,8 @@ def check_tab_round(win, slide_name):
         backward.append(stop(press("shift+Tab")))
     report(backward == list(reversed(forward[:-1])) + [slide],
            "Shift+Tab goes the same way back: " + " → ".join(backward))
-    # F6 from a control further on, then round the panes.
-    for _ in range(4):
+    # F6 from a control further on (past the tree, a pane itself), then round the panes.
+    for _ in range(READING_ORDER[(PHASE, "Cours")].index("tree « Chapitres du cours »") + 1):
         press("Tab")
     report(stop(press("F6")) == slide, "F6 from a control brings the focus back to the slide")
     panes = [stop(press("F6")) for _ in range(3)]
@@ -291,6 +293,7 @@ CONTROLS = [  # (role, name) of the controls on "Cours" that a learner operates
     ("page tab", "Cours"), ("page tab", "Examens"), ("page tab", "Paramètres"),
     ("push button", "Glossaire"), ("push button", "Syllabus"),
     ("text", "Numéro de diapositive"), ("scroll bar", "Position dans le cours"),
+    ("text", "Rechercher dans le cours"),
     ("tree", "Chapitres du cours"), ("push button", "Zoom arrière"), ("push button", "Zoom avant"),
     ("push button", "Diapositive précédente"), ("push button", "Diapositive suivante"),
     ("push button", "Diapositive suivante non vue"),

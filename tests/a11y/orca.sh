@@ -114,5 +114,37 @@ if [ -z "${QM_ORCA_TABLES:-}" ]; then
     check_phase refused
 fi
 stop_viewer
+
+# The picture course with its slide-text file, on the server again. The demo's
+# build may name the file already; otherwise the slides' own texts make it.
+if [ -z "${QM_ORCA_TABLES:-}" ]; then
+    qm_server_up() { [ -n "$QM_SERVER_PID" ]; }
+    qm_server_up || qm_start_server "$tmp/state" "$QM_PORT" "$tmp/requests.log" || abort "content server starts again"
+    pictures="$tmp/state/content/abeilles"
+    if ! grep -q '^urlTextes=' "$pictures/abeilles.ini"; then
+        python3 - "$QM_SOURCE_DIR/demo/slides/abeilles.txt" > "$pictures/textes.txt" <<'PY' || abort "slide-text file"
+import sys
+slides, n = [], 0
+for line in open(sys.argv[1], encoding="utf-8"):
+    line = line.strip()
+    if line.startswith("=="):
+        slides.append([line[2:].strip()])
+    elif line and not line.startswith(("#", ";")) and slides:
+        slides[-1].append(line)
+print("\n".join("%d=%s" % (i + 1, " ".join(words)) for i, words in enumerate(slides)))
+PY
+        printf '\r\nurlTextes=textes.txt\r\n' >> "$pictures/abeilles.ini"
+    fi
+    course="Les abeilles et la ruche"
+    printf '[General]\r\nActiveCours=%s\r\nRelPath=\r\n\r\n[%s]\r\nNumRendu=1\r\n' "$course" "$course" \
+        > "$workdir/pref_user.ini"
+    mv "$workdir/log.txt" "$workdir/log-tour.txt" 2>/dev/null
+    (cd "$workdir" && exec env QUILLMERE_CONFIG="$tmp/state/quillmere.conf" "$viewer") >> "$tmp/viewer.out" 2>&1 &
+    viewer_pid=$!
+    wait_for 90 log_has "Index de recherche" || abort "log.txt says \"Index de recherche\" within 90 s"
+    [ -n "$(wait_window 30 "^Quill Mere - $course")" ] || abort "a window titled \"Quill Mere - $course\""
+    check_phase pictures
+    stop_viewer
+fi
 summary
 [ "$failed" -eq 0 ]

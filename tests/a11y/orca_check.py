@@ -273,6 +273,7 @@ TREE = "Chapitres du cours tree"
 # Orca's focus on slide 2's page, where the program's notice of the slide does not put it.
 ON_SLIDE2 = Focus("document web | Les trois réflexes]")
 COMMENT_FIELD = Focus("text | Commentaire")
+SEARCH = "Rechercher dans le cours text"
 # Each row: keys, what Orca must say after them, what it must not, what the learner did.
 # The course loaded, « Cours » is in front with the focus on the slide.
 COURS = [
@@ -289,6 +290,7 @@ COURS = [
      "say-all after a turn reads the new slide's text"),
     ("Left", [SLIDE2], [TREE], "Left back to the slide read before"),
     ("Tab", ["Position dans le cours scroll bar"], [], "Tab to the scroll bar"),
+    ("Tab", [SEARCH], [], "Tab to the course search field, before the tree"),
     ("Tab", [TREE], [], "Tab to the chapter tree"),
     ("Tab", ["Zoom arrière push button"], [], "Tab to zoom out"),
     ("Tab", ["Zoom avant push button"], [], "Tab to zoom in"),
@@ -310,9 +312,11 @@ COURS = [
     ("F6", [TREE], [], "F6 on to the chapter tree"),
     ("Down", [SLIDE3], [], "a chapter chosen by keyboard in the tree"),
     ("Up", [SLIDE2], [], "the chapter before, by keyboard"),
+    ("shift+Tab", [SEARCH], [], "Shift+Tab from the tree to the course search field"),
     ("shift+Tab", ["Position dans le cours scroll bar"], [], "Shift+Tab to the scroll bar"),
     ("Down", [SLIDE3], [TREE], "the scroll bar moved by keyboard"),
     ("Up", [SLIDE2], [], "the scroll bar moved back"),
+    ("Tab", [SEARCH], [], "Tab on to the course search field"),
     ("Tab", [TREE], [], "Tab on to the tree"),
     ("Tab", ["Zoom arrière push button"], [], "Tab on"),
     ("Tab", ["Zoom avant push button"], [], "Tab on"),
@@ -459,8 +463,42 @@ def phase_refused():
     judge()
 
 
+# The picture course with its slide-text file, from its first slide: the
+# slide's words read on from the slide, the announcement kept short; the
+# course searched by keyboard, the number of results heard once typing
+# settles, each result heard as it gets the focus.
+PICTURE1 = "Diapositive 1 sur 12, La colonie"
+SEARCH_COUNT = "4 résultats"
+PICTURE_WORDS = "Une ruche abrite une seule colonie"
+PICTURES = [
+    ("F6", [TREE], [], "F6 from the slide to the chapter tree"),
+    ("F6", ["page tab list"], [], "F6 on to the tab bar"),
+    ("F6", [PICTURE1], [], "F6 onto the picture slide: where the learner is"),
+    ("KP_Add", [PICTURE_WORDS, "personne ne survit seul"], ["diapo1.jpg"],
+     "say-all reads the picture slide's words, not the picture's file name"),
+    ("ctrl+shift+f", [SEARCH], [], "Ctrl+Shift+F to the course search field"),
+    ("r", [], [], "a letter typed"),
+    ("e", [], [], "a letter typed"),
+    ("i", [], [], "a letter typed"),
+    ("n", [], [], "a letter typed"),
+    ("e", [SEARCH_COUNT], [], "the number of results, once typing settles"),
+    ("Down", ["Résultats de la recherche"], [], "Down from the field to the results"),
+    ("Down", [" · "], [], "Down to the next result: its line"),
+    ("Return", [" sur 12"], [], "Enter on a result shows its slide, and says where the learner is"),
+]
+
+
+def phase_pictures():
+    speech.at = speech.size()
+    speech.settle(2.0)
+    run_table("Pictures", PICTURES)
+    judge()
+
+
 if PHASE == "tour":
     phase_tour()
 elif PHASE == "refused":
     phase_refused()
+elif PHASE == "pictures":
+    phase_pictures()
 print("DONE", flush=True)

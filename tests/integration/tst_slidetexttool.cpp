@@ -1,5 +1,5 @@
 // quillmere-check --textes on a course folder holding a page slide, a PDF slide
-// and two picture slides with words drawn in them (tests/fixtures/courses/textes;
+// and two picture slides with words drawn in them (tests/fixtures/courses/publication;
 // the PDF and the pictures are made here): the words found, only a changed slide
 // read again, a hand-corrected line kept until --textes-tout. The tool is the
 // installed program's own, run as a publisher runs it.
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(dir_.isValid());
         course_ = dir_.filePath(QStringLiteral("textes"));
         QVERIFY(QDir().mkpath(course_));
-        const QDir fixture(QStringLiteral(QM_FIXTURES_DIR "/courses/textes"));
+        const QDir fixture(QStringLiteral(QM_FIXTURES_DIR "/courses/publication"));
         for (const QString &name : fixture.entryList(QDir::Files))
             QVERIFY(QFile::copy(fixture.filePath(name), course_ + u'/' + name));
         writePdf(course_ + QStringLiteral("/fiche2.pdf"), QStringLiteral("Fiche réflexe : protéger, alerter, secourir."));
@@ -266,7 +266,7 @@ private slots:
         QTemporaryDir root;
         const QString folder = root.filePath(QStringLiteral("cours"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::copy(QStringLiteral(QM_FIXTURES_DIR "/courses/textes/page1.htm"), folder + QStringLiteral("/page1.htm")));
+        QVERIFY(QFile::copy(QStringLiteral(QM_FIXTURES_DIR "/courses/publication/page1.htm"), folder + QStringLiteral("/page1.htm")));
         QFile ini(folder + QStringLiteral("/cours.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[General]\nMaxSlides=1\nDiapName=page\nDiapExt=htm\n" + key.toUtf8() + "\n");

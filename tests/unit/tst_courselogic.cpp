@@ -153,6 +153,29 @@ private slots:
         QCOMPARE(s.urlGlossaire, QString());
         QCOMPARE(s.urlAutresliens, QString());
         QVERIFY(s.AvecListeSlides);
+        QCOMPARE(s.urlTextes, QString()); // absent: no slide-text file
+    }
+
+    // The slide-text file's address follows the rule of the other addresses.
+    void applyCourseSettings_slideTexts_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("relative") << "urlTextes=textes.txt" << "/f/textes.txt";
+        QTest::newRow("complete") << "urlTextes=https://t.example/textes.txt" << "https://t.example/textes.txt";
+        QTest::newRow("one is none") << "urlTextes=1" << "";
+        QTest::newRow("empty is none") << "urlTextes=" << "";
+        QTest::newRow("absent") << "urlAutre=textes.txt" << "";
+    }
+    void applyCourseSettings_slideTexts()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, address);
+        CourseState s;
+        s.CoursBase = QStringLiteral("/f");
+        s.urlTextes = QStringLiteral("/old/textes.txt"); // the course before's
+        coursesettings::applyCourseSettings(IniFile::fromText(("[General]\nMaxSlides=3\n" + line + "\n").toUtf8()), s);
+        QCOMPARE(s.urlTextes, address);
     }
 
     void applyCourseSettings_unreadableFileGivesDefaults()
