@@ -311,7 +311,7 @@ int searchOnly()
     bench::SearchRunInput in;
     in.buildDir = buildDir();
     in.writeDeployment = [](const QString &dir, quint16 port, const QString &caFile) {
-        return writeDeployment(dir, port, caFile, kLearnerLoadDelayMs);
+        return writeDeployment(dir, port, caFile);
     };
     QString error;
     QJsonObject json = bench::searchRun(in, error);

@@ -9,7 +9,7 @@
 #include "course/LineFiles.h"
 #include "course/SlideTexts.h"
 #include "shell/ErrorReport.h"
-#include "shell/PageReadingAccessible.h"
+#include "access/PageReadingAccessible.h"
 #include "shell/StatusLine.h"
 #include "shell/TForm1.h"
 #include "viewer/CourseSearchPanel.h"
