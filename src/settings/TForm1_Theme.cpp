@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QSignalBlocker>
 
 ThemeSetting::ThemeSetting(TForm1 &form)
@@ -23,6 +24,7 @@ ThemeSetting::ThemeSetting(TForm1 &form)
     box_->addItem(QStringLiteral("Clair"), theme::preferenceValue(theme::Choice::Light));
     box_->addItem(QStringLiteral("Sombre"), theme::preferenceValue(theme::Choice::Dark));
     box_->setAccessibleName(QStringLiteral("Thème"));
+    box_->view()->setAccessibleName(QStringLiteral("Thème")); // its drop-down list, as a screen reader meets it
     box_->setToolTip(QStringLiteral("Couleurs de la fenêtre : celles du bureau, claires ou sombres"));
     label->setBuddy(box_);
     connect(box_, &QComboBox::activated, this, [this](int index) {

@@ -142,13 +142,13 @@ sleep 1
 
 # The keyboard alone: a click in the slide-number box (34 px above the
 # window's bottom edge, 33 px from its left edge), then Tab passes the scroll
-# bar, the chapter tree, "-" and "+" and reaches "◀" then "▶".
+# bar, the search field, the chapter tree, "-" and "+" and reaches "◀" then "▶".
 read -r abs_x abs_y < <(xwininfo -id "$main_window" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
 eval "$(xdotool getwindowgeometry --shell "$main_window")"
 xdotool mousemove --sync $((abs_x + 33)) $((abs_y + HEIGHT - 34)) click 1
 sleep 1
-xdotool key --delay 250 Tab Tab Tab Tab Tab Tab space
-check "Tab six times from the slide-number box, then Space, presses \"▶\": slide 4" wait_for 20 shown 4
+xdotool key --delay 250 Tab Tab Tab Tab Tab Tab Tab space
+check "Tab seven times from the slide-number box, then Space, presses \"▶\": slide 4" wait_for 20 shown 4
 sleep 1
 xdotool key --delay 250 shift+Tab Return
 sleep 2

@@ -6,7 +6,9 @@
 # start-up picture, naming the server and counting the seconds), then the
 # window, the course load's messages and the French explanation with
 # "Réessayer". The start-up and the course load that follows it wait on the
-# server once between them: the silent server counts one connection.
+# server once between them: every connection the silent server takes comes at
+# that one wait (the program's read, and with CaFile the browsers' look at the
+# server's certificate, which keeps nobody waiting), none a time-out later.
 #
 #   tests/e2e/silent_server.sh BUILD_DIR
 #
@@ -29,6 +31,8 @@ cleanup() {
 trap cleanup EXIT
 
 connections() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["connections"])' "$tmp/silent.json"; }
+# Milliseconds from the silent server's first connection to its last (-1: none).
+connections_span_ms() { python3 -c 'import json,sys; a=json.load(open(sys.argv[1]))["accepted_ms"]; print(int(max(a)-min(a)) if a else -1)' "$tmp/silent.json"; }
 # When the first wait began: the silent server's first connection, in milliseconds since the epoch.
 first_accepted_ms() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["accepted_ms"][0])' "$tmp/silent.json"; }
 # shoot WINDOW NAME: the window as on the screen now, in $tmp/NAME.png.
@@ -123,7 +127,9 @@ for _ in 1 2 3; do
 done
 check "the course load's three messages came" test "$answered" -eq 3
 check "the log says the time-out" log_has "délai d'attente dépassé"
-check "the start-up and the course load after it waited on the server once" test "$(connections)" -eq 1
+span="$(connections_span_ms)"
+check "the start-up and the course load after it waited on the server once ($(connections) connections within $span ms)" \
+    eval '[ "$span" -ge 0 ] && [ "$span" -lt 2000 ]'
 sleep 2
 text="$(ocr_window "$main" window)"
 if [[ "$text" == *"réessayer"* && "$text" == *"pas pu être chargé"* ]]; then

@@ -17,7 +17,7 @@ const QByteArray EarlierPrefs = "[General]\r\nActiveCours=Images\r\nRelPath=/mod
                                 "NumRendu=4\r\nZoomPct=120\r\ntreeview.width=300\r\n\r\n[Proxy]\r\n"
                                 "ProxyHost=\r\nProxyPort=80\r\nProxyUser=\r\nProxyPassword=\r\n";
 const QByteArray EarlierLog = "14.12.2024, 09:05:03\r\n14.12.2024, 09:05:04  Fermeture \r\n";
-const QByteArray OtherPrefs = "[General]\nActiveCours=x\nTheme=sombre\n"; // another program's file of that name
+const QByteArray OtherPrefs = "[General]\nActiveCours=x\nFond=sombre\n"; // another program's file of that name
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
