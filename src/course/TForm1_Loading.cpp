@@ -118,7 +118,8 @@ bool TForm1::ChargerUnCours(const QString &course)
     TreeView1->setVisible(linefiles::isLinksFile(urlSommaire) ? ChargerSommaireliens(urlSommaire)
                                                               : ChargerSommaire(urlSommaire));
     courseSearchLoaded();
-    CoursPath->setText(RelPath); // painted with the slide: a forced paint here composes the whole window
+    CoursPath->setText(RelPath);
+    CoursPath->repaint();
 
     // Pages created from now on see the course's name.
     if (GlobalCEFApp)

@@ -49,10 +49,10 @@ TForm1::TForm1(const DeploymentSettings &settings, ProxyData &proxy, const QStri
     timerchargeAuto = makeTimer(settings_.CourseLoadDelayMs, true);
 
     statusLine_ = new StatusLine(ActionEnCours, Butcanceldownload);
-    // Painted with the window's next paint, or at once before a request blocks the main
-    // thread (createContentServer): a paint of this window composes its three browsers,
-    // tens of milliseconds each, and a course load writes some twenty lines.
-    logger_.setStatusSink([this](const QString &action) { statusLine_->show(action); });
+    // Painted at once: the text must be on screen even while the caller goes on
+    // blocking the main thread (a paint of this window composes its three browsers,
+    // tens of milliseconds each: docs/performance.md).
+    logger_.setStatusSink([this](const QString &action) { statusLine_->showAndPaint(action); });
 
     setTabVisible(TabProxy, false);
     PageControl->setCurrentWidget(parametres);

@@ -469,6 +469,8 @@ def phase_refused():
 # settles, each result heard as it gets the focus.
 PICTURE1 = "Diapositive 1 sur 12, La colonie"
 SEARCH_COUNT = "4 résultats"
+# Orca's focus stays in the field while the learner types.
+SEARCH_FIELD = Focus("text | Rechercher dans le cours")
 PICTURE_WORDS = "Une ruche abrite une seule colonie"
 PICTURES = [
     ("F6", [TREE], [], "F6 from the slide to the chapter tree"),
@@ -477,10 +479,10 @@ PICTURES = [
     ("KP_Add", [PICTURE_WORDS, "personne ne survit seul"], ["diapo1.jpg"],
      "say-all reads the picture slide's words, not the picture's file name"),
     ("ctrl+shift+f", [SEARCH], [], "Ctrl+Shift+F to the course search field"),
-    ("r", [], [], "a letter typed"),
-    ("e", [], [], "a letter typed"),
-    ("i", [], [], "a letter typed"),
-    ("n", [], [], "a letter typed"),
+    ("r", [Alone("r"), SEARCH_FIELD], [], "a letter typed in the search field"),
+    ("e", [Alone("e"), SEARCH_FIELD], [], "a letter typed in the search field"),
+    ("i", [Alone("i"), SEARCH_FIELD], [], "a letter typed in the search field"),
+    ("n", [Alone("n"), SEARCH_FIELD], [], "a letter typed in the search field"),
     ("e", [SEARCH_COUNT], [], "the number of results, once typing settles"),
     ("Down", ["Résultats de la recherche"], [], "Down from the field to the results"),
     ("Down", [" · "], [], "Down to the next result: its line"),
