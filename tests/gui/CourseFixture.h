@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QWebEngineView>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 class CourseFixture {
@@ -57,6 +58,29 @@ public:
     }
     QString error() const { return error_; }
     QString rootPath() const { return root_.path(); }
+
+    // Adds the course with a slide-text file (courses/textes) to the catalogue
+    // as entry 9, "Textes", with its four pictures made now: size, each a plain colour.
+    bool addTextesCourse(const QSize &size, const std::function<QColor(int)> &colourOf, int quality = -1) const
+    {
+        QFile catalogue(rootPath() + QStringLiteral("/parametres.txt"));
+        if (!catalogue.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray text = catalogue.readAll();
+        catalogue.close();
+        text.replace("8=Mixte", "8=Mixte\n9=Textes");
+        text += "\n[Textes]\nPath=textes\ninifile=textes.ini\n";
+        if (!catalogue.open(QIODevice::WriteOnly | QIODevice::Truncate) || catalogue.write(text) != text.size())
+            return false;
+        catalogue.close();
+        for (int n = 1; n <= 4; ++n) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(colourOf(n));
+            if (!image.save(rootPath() + QStringLiteral("/textes/diapo%1.jpg").arg(n), "JPG", quality))
+                return false;
+        }
+        return true;
+    }
 
     // The server as the program names it, and the address a browser loads for a server path.
     QString base() const { return QStringLiteral("https://content.localhost:%1").arg(server.port()); }

@@ -29,24 +29,7 @@ class TestSlideTextsLoad : public QObject {
 
     bool addCourse()
     {
-        const QString root = fixture.rootPath();
-        QFile catalogue(root + QStringLiteral("/parametres.txt"));
-        if (!catalogue.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray text = catalogue.readAll();
-        catalogue.close();
-        text.replace("8=Mixte", "8=Mixte\n9=Textes");
-        text += "\n[Textes]\nPath=textes\ninifile=textes.ini\n";
-        if (!catalogue.open(QIODevice::WriteOnly | QIODevice::Truncate) || catalogue.write(text) != text.size())
-            return false;
-        catalogue.close();
-        bool ok = true;
-        for (int n = 1; n <= 4; ++n) {
-            QImage image(80, 60, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            ok = ok && image.save(root + QStringLiteral("/textes/diapo%1.jpg").arg(n), "JPG");
-        }
-        return ok;
+        return fixture.addTextesCourse(QSize(80, 60), [](int) { return QColor(Qt::white); });
     }
 
     bool serve(const QByteArray &file)

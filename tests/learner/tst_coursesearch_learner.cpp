@@ -33,27 +33,7 @@ class TestCourseSearchLearner : public QObject {
     CourseSearchPanel *panel() const { return form->courseSearch(); }
 
     // The course with a slide-text file: its catalogue entry and its pictures, one plain colour each.
-    bool addCourse()
-    {
-        const QString root = fixture.rootPath();
-        QFile catalogue(root + QStringLiteral("/parametres.txt"));
-        if (!catalogue.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray text = catalogue.readAll();
-        catalogue.close();
-        text.replace("8=Mixte", "8=Mixte\n9=Textes");
-        text += "\n[Textes]\nPath=textes\ninifile=textes.ini\n";
-        if (!catalogue.open(QIODevice::WriteOnly | QIODevice::Truncate) || catalogue.write(text) != text.size())
-            return false;
-        catalogue.close();
-        bool ok = true;
-        for (int n = 1; n <= 4; ++n) {
-            QImage image(800, 600, QImage::Format_RGB32);
-            image.fill(slideColour(n));
-            ok = ok && image.save(root + QStringLiteral("/textes/diapo%1.jpg").arg(n), "JPG", 95);
-        }
-        return ok;
-    }
+    bool addCourse() { return fixture.addTextesCourse(QSize(800, 600), slideColour, 95); }
 
     // Pixels of the course browser's place on the screen near the colour.
     int shownPixels(const QColor &colour) const
