@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
+#include <utility>
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
@@ -100,8 +101,15 @@ bool TChromium::CreateBrowser(TCEFWindowParent *host, const QString &)
         return false;
     main_ = new BrowserInstance(this, host, GlobalCEFApp->profile(), false, nullptr);
     main_->page()->setZoomFactor(zoomPct_ / 100.0);
-    if (!DefaultUrl.isEmpty())
+    startPagePending_ = !DefaultUrl.isEmpty();
+    if (startPagePending_) {
+        connect(this, &TChromium::loadEnded, this, [this] {
+            if (!std::exchange(startPagePending_, false) || !initialized_)
+                return;
+            emit startPageSettled();
+        }, Qt::SingleShotConnection);
         main_->page()->load(QUrl(DefaultUrl));
+    }
     QPointer<BrowserInstance> created = main_;
     QTimer::singleShot(0, this, [this, created] {
         if (!created || !created->alive())
@@ -110,6 +118,8 @@ bool TChromium::CreateBrowser(TCEFWindowParent *host, const QString &)
         if (OnAfterCreated)
             OnAfterCreated(this, created);
         emit browserCreated();
+        if (StartPageSettled())
+            emit startPageSettled();
     });
     return true;
 }
@@ -155,6 +165,7 @@ void TChromium::onInstanceGone(BrowserInstance *instance)
 {
     if (instance == main_) {
         initialized_ = false;
+        startPagePending_ = false;
         closing_ = false;
         if (OnBeforeClose) {
             // BrowserId already reads 0: the view is gone.

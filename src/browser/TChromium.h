@@ -40,6 +40,10 @@ public:
     // under way, or the run time is not ready. OnAfterCreated follows a true answer.
     bool CreateBrowser(TCEFWindowParent *host, const QString &windowName = QString());
     bool Initialized() const { return initialized_; }
+    // The start page (DefaultUrl) has finished loading, or failed to, or there is
+    // none. A page loaded while the start page is still on its way may be left
+    // without its request by the engine: wait for this first.
+    bool StartPageSettled() const { return initialized_ && !startPagePending_; }
     int BrowserId() const;
     ICefBrowser *Browser() const;
     bool IsSameBrowser(const ICefBrowser *browser) const;
@@ -146,6 +150,8 @@ signals:
     void browserCreated();
     // The browser's own page has finished loading, or failed to.
     void loadEnded();
+    // StartPageSettled() has become true.
+    void startPageSettled();
 
 private:
     friend class BrowserInstance;
@@ -157,6 +163,7 @@ private:
     QPointer<BrowserInstance> main_;
     QList<BrowserInstance *> popups_;
     bool initialized_ = false;
+    bool startPagePending_ = false;
     bool closing_ = false;
     int zoomPct_ = 100;
     QList<int> pendingFinds_;

@@ -20,10 +20,9 @@
 
 // The loading timer waits for the three browsers, trying again at each tick
 // while one of them does not exist yet. Its interval is the longest wait, not
-// a fixed one: once the browsers exist and none is being retried (at start,
-// the exam browser's retry timer's first tick, a second after the window's
-// creation) or when the learner chooses a course and they already do, the load
-// starts at once, as the timer's tick would start it.
+// a fixed one: once the browsers exist and their start pages have loaded, or
+// when the learner chooses a course and they already have, the load starts at
+// once, as the timer's tick would start it.
 void TForm1::startCourseLoadWhenReady()
 {
     // After the event at hand: the double click or the browser's creation ends first.
@@ -36,16 +35,17 @@ void TForm1::startCourseLoadIfReady()
     // open, before the window shows and once it closes: the timer acts then.
     if (!timerchargeAuto->isActive() || creating_ || Closing || !isVisible() || dialogOpen())
         return;
-    // As the timer's own tick: not while a browser's creation is retried. The exam
-    // browser's timer runs from the window's creation and ends at its first tick
-    // (a second after it): starting the load before, the engine has been seen to
-    // leave the first pages' requests unsent.
-    for (const QTimer *retry : {TimerCours, TimerExam, TimerAutres})
-        if (retry->isActive())
+    // A page asked for while a browser's start page is still on its way can be
+    // left by the engine without its request: the start pages come first.
+    const std::pair<TChromium *, QTimer *> browsers[] = {
+        {BrowserCours, TimerCours}, {BrowserExam, TimerExam}, {BrowserAutres, TimerAutres}};
+    for (const auto &[browser, retry] : browsers)
+        if (!browser->StartPageSettled())
             return;
-    for (const TChromium *browser : {BrowserCours, BrowserExam, BrowserAutres})
-        if (!browser->Initialized())
-            return;
+    // A retry timer still on for a browser that exists has nothing left to do (the
+    // exam browser's runs from the window's creation): its tick would only stop it.
+    for (const auto &[browser, retry] : browsers)
+        retry->stop();
     timerchargeAutoTimer();
 }
 

@@ -20,7 +20,7 @@ void TForm1::connectControls()
     bindTimer(TimerAutres, &TForm1::TimerAutresTimer);
     bindTimer(timerchargeAuto, &TForm1::timerchargeAutoTimer);
     for (TChromium *browser : {BrowserCours, BrowserExam, BrowserAutres})
-        connect(browser, &TChromium::browserCreated, this, &TForm1::startCourseLoadWhenReady);
+        connect(browser, &TChromium::startPageSettled, this, &TForm1::startCourseLoadWhenReady);
 
     // Handlers bound in the layout itself.
     BrowserCours->OnClose = [this](TChromium *s, ICefBrowser *b, TCefCloseBrowserAction &a) { BrowserCoursClose(s, b, a); };

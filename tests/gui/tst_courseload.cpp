@@ -90,6 +90,25 @@ private slots:
         QCOMPARE(coursename(form->BrowserCours), QString("Liens"));
     }
 
+    // With the deployment's default delay the remembered course loads as soon as
+    // the browsers' start pages have loaded (a page asked for while its browser's
+    // start page was still on its way was seen left without its request), not a
+    // delay later: the course and resources browsers hold their start page behind
+    // the course's page.
+    void startUp_loadsOnceTheStartPagesHaveLoaded()
+    {
+        DeploymentSettings s = fixture.settings();
+        s.CourseLoadDelayMs = DeploymentSettings().CourseLoadDelayMs;
+        auto h = fixture.openForm("[General]\nActiveCours=Images\nRelPath=\n[Images]\nNumRendu=2\n", &s);
+        QVERIFY(h);
+        TForm1 *form = h->form;
+        QVERIFY(course::waitForPage(form->BrowserCours, "//images/diapo2.jpg"));
+        QVERIFY(course::waitForPage(form->BrowserAutres, "/images/ressources.html"));
+        QVERIFY(form->BrowserCours->CanGoBack());
+        QVERIFY(form->BrowserAutres->CanGoBack());
+        QVERIFY(!form->BrowserExam->CanGoBack()); // created with no page at all
+    }
+
     void startUp_withoutCourse_loadsNothingAndPagesSeeNoName()
     {
         auto h = fixture.openForm(); // no preference file at all
