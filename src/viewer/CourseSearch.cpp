@@ -55,8 +55,10 @@ struct CourseSearch::Impl {
     sb_stemmer *stemmer = sb_stemmer_new("french", "UTF_8");
     std::map<qint32, Entry> entries;
     bool usable = false;
-    // A course's words are few beside its text: each is stemmed once.
-    mutable QHash<QString, QString> stems;
+    // A course's words are few beside its text: each is stemmed once (folded
+    // word -> stem, both UTF-8, as the stemmer and the index read them).
+    mutable QHash<QByteArray, QByteArray> stems;
+    mutable QByteArray lastStem; // the last stem made, when the full cache did not keep it
 
     Impl()
     {
@@ -85,33 +87,38 @@ struct CourseSearch::Impl {
             sb_stemmer_delete(stemmer);
     }
 
-    QString stemOf(const QString &folded) const
+    // The stem of a folded word, in UTF-8 (valid until the next stemming).
+    const QByteArray &stemOf(std::string_view folded) const
     {
-        if (const auto known = stems.constFind(folded); known != stems.constEnd())
+        const QByteArray word = QByteArray::fromRawData(folded.data(), qsizetype(folded.size())); // no copy to look up
+        if (const auto known = stems.constFind(word); known != stems.constEnd())
             return known.value();
-        QString stem = snowball(folded);
+        const sb_symbol *stem =
+            sb_stemmer_stem(stemmer, reinterpret_cast<const sb_symbol *>(folded.data()), int(folded.size()));
+        lastStem = stem ? QByteArray(reinterpret_cast<const char *>(stem), sb_stemmer_length(stemmer))
+                        : QByteArray(folded.data(), qsizetype(folded.size()));
         if (stems.size() < kMostStems)
-            stems.insert(folded, stem);
-        return stem;
+            stems.insert(QByteArray(folded.data(), qsizetype(folded.size())), lastStem);
+        return lastStem;
     }
 
-    QString snowball(const QString &folded) const
+    QString stemOf(const QString &folded) const
     {
         const QByteArray word = folded.toUtf8();
-        const sb_symbol *stem =
-            sb_stemmer_stem(stemmer, reinterpret_cast<const sb_symbol *>(word.constData()), int(word.size()));
-        if (!stem)
-            return folded;
-        return QString::fromUtf8(reinterpret_cast<const char *>(stem), sb_stemmer_length(stemmer));
+        return QString::fromUtf8(stemOf(std::string_view(word.constData(), size_t(word.size()))));
     }
 
     // What the index holds of a text: its folded words, each stemmed, in order.
     QByteArray indexed(const QString &text) const
     {
-        QStringList stems;
-        for (const QString &w : searchfolding::foldedWords(text))
-            stems << stemOf(w);
-        return stems.join(u' ').toUtf8();
+        QByteArray out;
+        out.reserve(text.size());
+        searchfolding::forEachFoldedWord(text, [&](std::string_view word) {
+            if (!out.isEmpty())
+                out += ' ';
+            out += stemOf(word);
+        });
+        return out;
     }
 
     void index(qint32 slide, const Entry &e)
