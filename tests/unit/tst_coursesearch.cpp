@@ -170,6 +170,7 @@ private slots:
         search.setWords(5, QStringLiteral("frelon"));
         QCOMPARE(search.wordsOf(5), QStringLiteral("frelon"));
         QCOMPARE(slidesOf(search.search(QStringLiteral("frelon"))), (QList<int>{5}));
+        QCOMPARE(slidesOf(search.search(QStringLiteral("oeufs "))), QList<int>()); // its old words are gone
         QCOMPARE(slidesOf(search.search(QStringLiteral("cire "))), (QList<int>{5})); // its title stays
         QCOMPARE(search.wordsOf(99), QString());
     }
