@@ -7,6 +7,7 @@
 #include <libstemmer.h>
 #include <map>
 #include <sqlite3.h>
+#include <string_view>
 
 namespace {
 constexpr int kLeastQueryChars = 2;
