@@ -8,9 +8,10 @@
 //   quillmere-search-engines [SLIDES]            both, each in a process of its own
 //   quillmere-search-engines --engine NAME N     one (xapian or fts5), JSON on stdout
 //
-// Figures: index time (ms), memory added by the index (resident set, MiB),
-// time of one query at every key of the typed queries (median and 95th
-// percentile, ms).
+// Figures: index time (ms), the longest of the viewer's batches (ms: what a
+// search typed meanwhile may wait; FTS5 only), memory added by the index
+// (resident set, MiB), time of one query at every key of the typed queries
+// (median and 95th percentile, ms).
 #include <xapian.h> // before Qt's headers
 
 #include "SearchCourse.h"
@@ -40,6 +41,7 @@ double residentMib()
 
 struct Figures {
     double indexMs = 0;
+    double batchMaxMs = 0; // the longest batch given to the index: the most a search waits meanwhile
     double memoryMib = 0;
     std::vector<double> keyMs;
     int lastHits = 0;
@@ -123,8 +125,12 @@ Figures runCourseSearch(int slides)
     QElapsedTimer t;
     t.start();
     CourseSearch search;
-    for (int at = 0; at < texts.size(); at += 100)
-        search.add(texts.mid(at, 100));
+    QElapsedTimer batch;
+    for (int at = 0; at < texts.size(); at += CourseSearch::IndexBatch) {
+        batch.start();
+        search.add(texts.mid(at, CourseSearch::IndexBatch));
+        f.batchMaxMs = std::max(f.batchMaxMs, double(batch.nsecsElapsed()) / 1e6);
+    }
     f.indexMs = double(t.nsecsElapsed()) / 1e6;
     malloc_trim(0);
     // The index keeps the slides' words for its result lines: counted in.
@@ -152,6 +158,7 @@ int main(int argc, char **argv)
         QJsonObject o{{QStringLiteral("engine"), engine},
                       {QStringLiteral("slides"), slides},
                       {QStringLiteral("index_ms"), f.indexMs},
+                      {QStringLiteral("batch_max_ms"), f.batchMaxMs},
                       {QStringLiteral("memory_mib"), f.memoryMib},
                       {QStringLiteral("key_median_ms"), percentile(f.keyMs, 0.5)},
                       {QStringLiteral("key_p95_ms"), percentile(f.keyMs, 0.95)},
@@ -160,7 +167,8 @@ int main(int argc, char **argv)
         return 0;
     }
     const QString slides = args.size() > 1 ? args.at(1) : QStringLiteral("2000");
-    printf("%-8s %8s %10s %12s %12s %10s\n", "engine", "slides", "index ms", "memory MiB", "key median", "key p95");
+    printf("%-8s %8s %10s %10s %12s %12s %10s\n", "engine", "slides", "index ms", "batch max", "memory MiB", "key median",
+           "key p95");
     for (const char *engine : {"fts5", "xapian"}) {
         QProcess p;
         p.start(app.applicationFilePath(), {QStringLiteral("--engine"), QLatin1String(engine), slides});
@@ -170,8 +178,10 @@ int main(int argc, char **argv)
             fprintf(stderr, "%s: no figures (exit %d)\n", engine, p.exitCode());
             return 1;
         }
-        printf("%-8s %8d %10.1f %12.1f %12.2f %10.2f\n", engine, o.value(QStringLiteral("slides")).toInt(),
-               o.value(QStringLiteral("index_ms")).toDouble(), o.value(QStringLiteral("memory_mib")).toDouble(),
+        const double batchMax = o.value(QStringLiteral("batch_max_ms")).toDouble();
+        printf("%-8s %8d %10.1f %10s %12.1f %12.2f %10.2f\n", engine, o.value(QStringLiteral("slides")).toInt(),
+               o.value(QStringLiteral("index_ms")).toDouble(),
+               batchMax > 0 ? qPrintable(QString::number(batchMax, 'f', 1)) : "-", o.value(QStringLiteral("memory_mib")).toDouble(),
                o.value(QStringLiteral("key_median_ms")).toDouble(), o.value(QStringLiteral("key_p95_ms")).toDouble());
     }
     return 0;

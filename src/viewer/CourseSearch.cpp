@@ -7,6 +7,7 @@
 #include <libstemmer.h>
 #include <map>
 #include <sqlite3.h>
+#include <string_view>
 
 namespace {
 constexpr int kLeastQueryChars = 2;
@@ -55,19 +56,24 @@ struct CourseSearch::Impl {
     sb_stemmer *stemmer = sb_stemmer_new("french", "UTF_8");
     std::map<qint32, Entry> entries;
     bool usable = false;
-    // A course's words are few beside its text: each is stemmed once.
-    mutable QHash<QString, QString> stems;
+    // A course's words are few beside its text: each is stemmed once (folded
+    // word -> stem, both UTF-8, as the stemmer and the index read them).
+    mutable QHash<QByteArray, QByteArray> stems;
+    mutable QByteArray lastStem; // the last stem made, when the full cache did not keep it
 
     Impl()
     {
         // ":memory:" and temporary tables in memory: nothing of the index reaches the disk.
+        // Contentless (content=''): the index keeps no copy of the text, which
+        // the entries hold already; a slide's text is taken out by telling it again.
         usable = stemmer && sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
                  && sqlite3_exec(db,
                                  "PRAGMA temp_store=MEMORY;"
-                                 "CREATE VIRTUAL TABLE slide USING fts5(chapter, title, words,"
+                                 "CREATE VIRTUAL TABLE slide USING fts5(chapter, title, words, content='',"
                                  " tokenize='unicode61 remove_diacritics 2')",
                                  nullptr, nullptr, nullptr) == SQLITE_OK
-                 && sqlite3_prepare_v2(db, "DELETE FROM slide WHERE rowid = ?", -1, &remove, nullptr) == SQLITE_OK
+                 && sqlite3_prepare_v2(db, "INSERT INTO slide(slide, rowid, chapter, title, words) VALUES('delete', ?, ?, ?, ?)",
+                                       -1, &remove, nullptr) == SQLITE_OK
                  && sqlite3_prepare_v2(db, "INSERT INTO slide(rowid, chapter, title, words) VALUES(?, ?, ?, ?)", -1,
                                        &insert, nullptr) == SQLITE_OK
                  // Titles weigh more than a word of the slide's text; equal scores keep the course's order.
@@ -85,48 +91,59 @@ struct CourseSearch::Impl {
             sb_stemmer_delete(stemmer);
     }
 
-    QString stemOf(const QString &folded) const
+    // The stem of a folded word, in UTF-8 (valid until the next stemming).
+    const QByteArray &stemOf(std::string_view folded) const
     {
-        if (const auto known = stems.constFind(folded); known != stems.constEnd())
+        const QByteArray word = QByteArray::fromRawData(folded.data(), qsizetype(folded.size())); // no copy to look up
+        if (const auto known = stems.constFind(word); known != stems.constEnd())
             return known.value();
-        QString stem = snowball(folded);
+        const sb_symbol *stem =
+            sb_stemmer_stem(stemmer, reinterpret_cast<const sb_symbol *>(folded.data()), int(folded.size()));
+        lastStem = stem ? QByteArray(reinterpret_cast<const char *>(stem), sb_stemmer_length(stemmer))
+                        : QByteArray(folded.data(), qsizetype(folded.size()));
         if (stems.size() < kMostStems)
-            stems.insert(folded, stem);
-        return stem;
+            stems.insert(QByteArray(folded.data(), qsizetype(folded.size())), lastStem);
+        return lastStem;
     }
 
-    QString snowball(const QString &folded) const
+    QString stemOf(const QString &folded) const
     {
         const QByteArray word = folded.toUtf8();
-        const sb_symbol *stem =
-            sb_stemmer_stem(stemmer, reinterpret_cast<const sb_symbol *>(word.constData()), int(word.size()));
-        if (!stem)
-            return folded;
-        return QString::fromUtf8(reinterpret_cast<const char *>(stem), sb_stemmer_length(stemmer));
+        return QString::fromUtf8(stemOf(std::string_view(word.constData(), size_t(word.size()))));
     }
 
     // What the index holds of a text: its folded words, each stemmed, in order.
     QByteArray indexed(const QString &text) const
     {
-        QStringList stems;
-        for (const QString &w : searchfolding::foldedWords(text))
-            stems << stemOf(w);
-        return stems.join(u' ').toUtf8();
+        QByteArray out;
+        out.reserve(text.size());
+        searchfolding::forEachFoldedWord(text, [&](std::string_view word) {
+            if (!out.isEmpty())
+                out += ' ';
+            out += stemOf(word);
+        });
+        return out;
     }
 
-    void index(qint32 slide, const Entry &e)
+    // Gives a slide its text in the index, in place of the one it had there
+    // (before; none for a slide not indexed yet, the case of a course loading).
+    void index(qint32 slide, const Entry *before, const Entry &now)
     {
         if (!usable)
             return;
-        sqlite3_bind_int(remove, 1, slide);
-        sqlite3_step(remove);
-        sqlite3_reset(remove);
+        if (before)
+            write(remove, slide, *before); // exactly as it was indexed: the same folding and stems
+        write(insert, slide, now);
+    }
+
+    void write(sqlite3_stmt *statement, qint32 slide, const Entry &e)
+    {
         const QByteArray columns[] = {indexed(e.chapter), indexed(e.title), indexed(e.words)};
-        sqlite3_bind_int(insert, 1, slide);
+        sqlite3_bind_int(statement, 1, slide);
         for (int i = 0; i < 3; ++i)
-            sqlite3_bind_text(insert, i + 2, columns[i].constData(), int(columns[i].size()), SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+            sqlite3_bind_text(statement, i + 2, columns[i].constData(), int(columns[i].size()), SQLITE_TRANSIENT);
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
     }
 
     // The query in the index's own syntax: each word its stem, quoted words a
@@ -261,7 +278,8 @@ void CourseSearch::add(const QVector<SlideText> &slides)
     sqlite3_exec(d->db, "BEGIN", nullptr, nullptr, nullptr);
     for (const SlideText &s : slides) {
         Impl::Entry e{s.title, s.chapter, s.words};
-        d->index(s.slide, e);
+        const auto known = d->entries.find(s.slide);
+        d->index(s.slide, known == d->entries.end() ? nullptr : &known->second, e);
         d->entries[s.slide] = std::move(e);
     }
     sqlite3_exec(d->db, "COMMIT", nullptr, nullptr, nullptr);
@@ -270,9 +288,11 @@ void CourseSearch::add(const QVector<SlideText> &slides)
 void CourseSearch::setWords(qint32 slide, const QString &words)
 {
     QMutexLocker lock(&mutex_);
-    Impl::Entry &e = d->entries[slide];
+    const auto known = d->entries.find(slide);
+    Impl::Entry e = known == d->entries.end() ? Impl::Entry() : known->second;
     e.words = words;
-    d->index(slide, e);
+    d->index(slide, known == d->entries.end() ? nullptr : &known->second, e);
+    d->entries[slide] = std::move(e);
 }
 
 QString CourseSearch::wordsOf(qint32 slide) const

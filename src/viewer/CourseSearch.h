@@ -35,6 +35,9 @@ class CourseSearch {
 public:
     // Results shown at most for one query: the best ones.
     static constexpr int MostHits = 100;
+    // Slides a course's index is given at a time (add), off the window's
+    // thread: a search typed meanwhile waits for one batch at most.
+    static constexpr int IndexBatch = 100;
 
     CourseSearch();
     ~CourseSearch();

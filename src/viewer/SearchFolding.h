@@ -6,6 +6,8 @@
 // an elided article is a word of its own).
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <string_view>
 
 namespace searchfolding {
 
@@ -14,5 +16,10 @@ QString fold(const QString &text);
 // The words of text as the index sees them, folded (letters and digits; any
 // other character separates words).
 QStringList foldedWords(const QString &text);
+
+// The same words in UTF-8, handed to onWord one at a time as they end (the
+// view lasts for the call only): a course's text is read once, with no list
+// and no string made per word.
+void forEachFoldedWord(QStringView text, const std::function<void(std::string_view)> &onWord);
 
 } // namespace searchfolding

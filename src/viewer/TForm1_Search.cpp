@@ -23,7 +23,6 @@
 #include <QUrl>
 
 namespace {
-constexpr int kIndexBatch = 100;      // slides indexed between two searches of the window
 constexpr int kMostIndexedSlides = 100000;
 constexpr int kRefreshMs = 250;       // results searched again at most this often while pages arrive
 
@@ -134,8 +133,8 @@ void TForm1::courseSearchLoaded()
     QThreadPool::globalInstance()->start([this, index, slides = std::move(slides)] {
         QElapsedTimer took;
         took.start();
-        for (int at = 0; at < slides.size(); at += kIndexBatch)
-            index->add(slides.mid(at, kIndexBatch));
+        for (int at = 0; at < slides.size(); at += CourseSearch::IndexBatch)
+            index->add(slides.mid(at, CourseSearch::IndexBatch));
         const qint64 ms = took.elapsed();
         postToMainThread(this, [this, index, ms] {
             if (courseSearch_->index() != index)

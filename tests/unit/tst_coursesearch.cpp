@@ -19,6 +19,8 @@ QVector<SlideText> course()
         {4, QStringLiteral("Le miel"), QStringLiteral("Les produits"), QStringLiteral("Une abeille produit 12 g de miel en 2024, l'été.")},
         {5, QStringLiteral("Cire"), QString(), QStringLiteral("On protège la cire ; la reine ne vit pas ici. Œufs pondus.")},
         {6, QStringLiteral("Pollen"), QString(), QStringLiteral("Vit reine la dans le désordre : pollen et propolis.")},
+        // Letters beyond Latin, and a ligature as a document's extracted text has it.
+        {7, QStringLiteral("Ailleurs"), QString(), QStringLiteral("En grec ΜΈΛΙΣΣΑ, en japonais ミツバチ. Des \uFB02eurs butinées.")},
     };
 }
 
@@ -56,6 +58,9 @@ private slots:
         QTest::newRow("number and word") << "12 miel" << L{4} << L{1, 2, 3, 5, 6};
         QTest::newRow("elided article") << "l'ete" << L{4} << L{1, 2, 3, 5, 6};
         QTest::newRow("ligature") << "oeufs" << L{5} << L{1, 2, 3, 4, 6};
+        QTest::newRow("other script, accents and case") << "μέλισσα" << L{7} << L{1, 2, 3, 4, 5, 6};
+        QTest::newRow("Japanese word") << "ミツバチ" << L{7} << L{1, 2, 3, 4, 5, 6};
+        QTest::newRow("ligature spelled out") << "fleur " << L{7} << L{1, 2, 3, 4, 5, 6};
         QTest::newRow("chapter title") << "produits" << L{4} << L{1, 2, 3, 5, 6};
         QTest::newRow("slide list title") << "accueil" << L{1} << L{2, 3, 4, 5, 6};
         QTest::newRow("one letter finds nothing yet") << "r" << L{} << L{1, 2, 3, 4, 5, 6};
@@ -165,6 +170,7 @@ private slots:
         search.setWords(5, QStringLiteral("frelon"));
         QCOMPARE(search.wordsOf(5), QStringLiteral("frelon"));
         QCOMPARE(slidesOf(search.search(QStringLiteral("frelon"))), (QList<int>{5}));
+        QCOMPARE(slidesOf(search.search(QStringLiteral("oeufs "))), QList<int>()); // its old words are gone
         QCOMPARE(slidesOf(search.search(QStringLiteral("cire "))), (QList<int>{5})); // its title stays
         QCOMPARE(search.wordsOf(99), QString());
     }
