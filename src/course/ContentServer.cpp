@@ -216,11 +216,11 @@ bool ContentServer::httpgetbody(const QString &path, QByteArray &body, bool sile
         return false;
     // Credentials only for the origin they belong to, never in development mode.
     const Credentials credentials = credentialsFor(QUrl(url));
-    // The existence check is never kept: the read after it is the one that may
-    // still fail ("Erreur Https"); once read, the file answers again as it was.
+    // Once read, the file answers again as it was, the existence check's read
+    // included: the read that follows the check makes no second round trip.
     const HttpResult *kept = readMemo_.find(url);
     const HttpResult result = kept ? *kept : fetch_(url, proxy_, credentials.user, credentials.password);
-    if (!kept && !silent)
+    if (!kept)
         readMemo_.keep(url, result);
     // Checked before the body becomes text: lines cost many times their bytes.
     if (result.bodyTooLarge || result.body.size() > MaxTextFileBytes || bodyLineCount(result.body) > MaxTextFileLines) {

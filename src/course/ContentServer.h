@@ -70,8 +70,8 @@ public:
     // One GET of a server path; true when the server answered "OK", the body's lines
     // then replacing those of lines. A failure leaves lines untouched and writes one
     // log line naming its cause (a body past the limits above: its own line).
-    // A file already read (not silent) in this operation is answered again from
-    // the operation's memo, with the same log lines and no request.
+    // A file already read in this operation (its existence check included) is
+    // answered again from the operation's memo, with the same log lines and no request.
     bool httpgettext2(const QString &path, QStringList &lines, bool silent);
     // The same read, the body handed over as it came (within the same limits).
     bool httpgetbody(const QString &path, QByteArray &body, bool silent);

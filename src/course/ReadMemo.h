@@ -2,8 +2,9 @@
 // The files one operation of the learner's (the start-up, "Réessayer",
 // "Charger ce cours") has read from the content server. Within the operation
 // a file read again gives the same answer without another round trip: the
-// start-up reads the catalogue for the list, the course's folder and its
-// settings file. A new operation forgets them and reads afresh.
+// read after a file's existence check, and the start-up's reads of the
+// catalogue for the list, the course's folder and its settings file. A new
+// operation forgets them and reads afresh.
 //
 // Only whole answers are kept: a read that failed asks the server again,
 // as before.

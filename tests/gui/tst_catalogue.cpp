@@ -11,12 +11,13 @@ class TestCatalogue : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(fixture.start(), qPrintable(fixture.error())); }
 
-    void rootCatalogue_twoGetsAndThreeLogLines()
+    // The existence check reads the file: the read after it asks nothing more.
+    void rootCatalogue_oneGetAndThreeLogLines()
     {
         fixture.server.resetStats();
         FormHarness h(fixture.settings());
         QCOMPARE(course::listTexts(h.form), rootEntries); // no ".." at the root
-        QCOMPARE(fixture.server.pathCount("/parametres.txt"), 2);
+        QCOMPARE(fixture.server.pathCount("/parametres.txt"), 1);
 
         const QStringList log = h.logEntries();
         const qsizetype at = log.indexOf("Lit fichier texte /parametres.txt");

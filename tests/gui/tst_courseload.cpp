@@ -133,8 +133,8 @@ private slots:
 
     // One operation reads a file from the server once: the start reads the catalogue
     // for the list, the course's folder, its settings file's name twice, each time
-    // with the same log lines, and asks the server once (its existence, then the
-    // read). A course chosen later is an operation of its own and reads it afresh.
+    // with the same log lines, and asks the server once (its existence check reads
+    // it). A course chosen later is an operation of its own and reads it afresh.
     void catalogueAskedOncePerOperation()
     {
         fixture.server.resetStats();
@@ -142,12 +142,12 @@ private slots:
         QVERIFY(h);
         QM_TRY_COMPARE(course::loadedCount(*h), 1);
         QCOMPARE(int(h->logEntries().count(QStringLiteral("Lit fichier texte /parametres.txt"))), 4);
-        QCOMPARE(fixture.server.pathCount("/parametres.txt"), 2);
-        QCOMPARE(fixture.server.pathCount("/images/images.ini"), 2);
+        QCOMPARE(fixture.server.pathCount("/parametres.txt"), 1);
+        QCOMPARE(fixture.server.pathCount("/images/images.ini"), 1);
 
         QVERIFY(course::choose(*h, "Liens"));
         QCOMPARE(int(h->logEntries().count(QStringLiteral("Lit fichier texte /parametres.txt"))), 7);
-        QCOMPARE(fixture.server.pathCount("/parametres.txt"), 4);
+        QCOMPARE(fixture.server.pathCount("/parametres.txt"), 2);
     }
 
     // The loading delay is the longest wait: with the deployment's default (5000 ms),

@@ -312,7 +312,7 @@ private slots:
         QVERIFY(course::waitForPage(form->BrowserExam, "/images/examen.html"));
         const int examBefore = fixture.server.pathCount("/images/examen.html");
         QTest::keyClick(form->BrowserExam->PageWidget(), Qt::Key_F5);
-        QM_TRY_COMPARE(fixture.server.pathCount("/images/sommaire.txt"), summaryReads + 2);
+        QM_TRY_COMPARE(fixture.server.pathCount("/images/sommaire.txt"), summaryReads + 1);
         QM_TRY_COMPARE(fixture.server.pathCount("/images/examen.html"), examBefore + 1);
         QCOMPARE(course::treeTexts(form), QStringList({"Introduction", "Chapitre 2", "Conclusion"}));
         QVERIFY(!form->TreeView1->isHidden());

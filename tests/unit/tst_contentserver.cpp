@@ -297,15 +297,15 @@ private slots:
         }
     }
 
-    void ReadRemoteTextFile_success_twoGetsThreeLogLines()
+    void ReadRemoteTextFile_success_oneGetThreeLogLines()
     {
         Fixture f;
         f.server.makeurl({});
-        f.answers << answerOk("a=1\r\nb=2\r\n") << answerOk("\xEF\xBB\xBF" "a=1\r\nb=2\r\n");
+        f.answers << answerOk("\xEF\xBB\xBF" "a=1\r\nb=2\r\n");
         QStringList lines{"old"};
         QVERIFY(f.server.ReadRemoteTextFile("/c1/cours.ini", lines));
         QCOMPARE(lines, QStringList({"a=1", "b=2"}));
-        QCOMPARE(f.calls.size(), 2);
+        QCOMPARE(f.calls.size(), 1);
         for (const Call &c : f.calls) {
             QCOMPARE(c.url, kServer + "//c1/cours.ini");
             QCOMPARE(c.user, QStringLiteral("alice"));
@@ -380,21 +380,25 @@ private slots:
         QStringList urls;
         for (const Call &c : f.calls)
             urls << c.url;
-        const QStringList expected = requested.isEmpty() ? QStringList() : QStringList{requested, requested};
+        const QStringList expected = requested.isEmpty() ? QStringList() : QStringList{requested};
         QCOMPARE(urls, expected);
         QVERIFY(f.messages.isEmpty());
     }
 
-    void ReadRemoteTextFile_secondGetFails_showsErreurHttps()
+    // The existence check reads the file: the read after it answers from that
+    // read, with its own log line, and the server is asked once.
+    void ReadRemoteTextFile_checkedFileAskedOnce()
     {
         Fixture f;
         f.server.makeurl({});
         f.answers << answerOk("a\n") << answerFailed(503, "Service Unavailable");
         QStringList lines{"old"};
-        QVERIFY(!f.server.ReadRemoteTextFile("/x.txt", lines));
-        QCOMPARE(lines, QStringList{"old"});
-        QCOMPARE(f.messages, QStringList{"Erreur Https"});
-        QCOMPARE(f.calls.size(), 2);
+        QVERIFY(f.server.ReadRemoteTextFile("/x.txt", lines));
+        QCOMPARE(lines, QStringList{"a"});
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(f.calls.size(), 1);
+        QCOMPARE(f.logLines().mid(1), QStringList({"Lit fichier texte /x.txt", "Verifie si fichier existe /x.txt",
+                                                   "Charge fichier /x.txt httpgettext2 url=/x.txt"}));
     }
 
     // Within one operation a file read once answers again without a request, with
@@ -405,14 +409,12 @@ private slots:
         QTest::addColumn<bool>("firstOk");
         QTest::addColumn<bool>("newOperation");         // between the two reads
         QTest::addColumn<int>("secondRequests");
-        QTest::newRow("read, same operation") << QList<HttpResult>{answerOk("a=1\n"), answerOk("a=1\n")} << true
-                                              << false << 0;
-        QTest::newRow("read, new operation") << QList<HttpResult>{answerOk("a=1\n"), answerOk("a=1\n")} << true
-                                             << true << 2;
+        QTest::newRow("read, same operation") << QList<HttpResult>{answerOk("a=1\n")} << true << false << 0;
+        QTest::newRow("read, new operation") << QList<HttpResult>{answerOk("a=1\n")} << true << true << 1;
         QTest::newRow("missing, same operation") << QList<HttpResult>{answerFailed(404, "Not Found")} << false
-                                                 << false << 2;
-        QTest::newRow("Erreur Https, same operation")
-            << QList<HttpResult>{answerOk("a=1\n"), answerFailed(503, "Service Unavailable")} << false << false << 2;
+                                                 << false << 1;
+        QTest::newRow("server failing, same operation")
+            << QList<HttpResult>{answerFailed(503, "Service Unavailable")} << false << false << 1;
     }
     void ReadRemoteTextFile_readAgain()
     {
@@ -452,8 +454,7 @@ private slots:
         QStringList urls;
         for (const Call &c : f.calls)
             urls << c.url;
-        QCOMPARE(urls, QStringList({kServer + "//parametres.txt", kServer + "//parametres.txt",
-                                    kServer + "//cours/parametres.txt", kServer + "//cours/parametres.txt"}));
+        QCOMPARE(urls, QStringList({kServer + "//parametres.txt", kServer + "//cours/parametres.txt"}));
     }
 
     // Silent: no line of its own, but a failure is still named.
@@ -509,10 +510,10 @@ private slots:
         f.server.makeurl(args);
         QStringList lines;
         QVERIFY(f.server.ReadRemoteTextFile(path, lines));
-        QCOMPARE(f.calls.size(), 2);
-        QCOMPARE(f.calls[1].url, path);
-        QCOMPARE(f.calls[1].user, user);
-        QCOMPARE(f.calls[1].password, password);
+        QCOMPARE(f.calls.size(), 1);
+        QCOMPARE(f.calls[0].url, path);
+        QCOMPARE(f.calls[0].user, user);
+        QCOMPARE(f.calls[0].password, password);
         QVERIFY(!f.logText().contains(kPassword));
         QVERIFY(!f.logText().contains(QStringLiteral("secretpp")));
     }
@@ -525,7 +526,7 @@ private slots:
         f.server.httpgettext2("/a", lines, true);
         f.proxy.Host = QStringLiteral("proxy.example");
         f.proxy.Port = 3128;
-        f.server.httpgettext2("/a", lines, true);
+        f.server.httpgettext2("/b", lines, true);
         QCOMPARE(f.calls.size(), 2);
         QCOMPARE(f.calls[0].proxyHost, QString());
         QCOMPARE(f.calls[1].proxyHost, QStringLiteral("proxy.example"));
