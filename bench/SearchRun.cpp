@@ -51,6 +51,12 @@ QJsonObject searchRun(const SearchRunInput &in, QString &error)
             "ms (median, off the window's thread; goal 300)");
     fprintf(stderr, "%-34s %12.1f  %s\n", "search memory", result.value(QStringLiteral("search_memory_mib")).toDouble(),
             "MiB (median, main process PSS with less without; goal 30)");
+    fprintf(stderr, "%-34s %12.1f  %s\n", "slide turn, no search", result.value(QStringLiteral("slide_turn_ms")).toDouble(),
+            "ms (median, settled frame)");
+    fprintf(stderr, "%-34s %12.1f  %s\n", "slide turn, results on screen",
+            result.value(QStringLiteral("search_slide_turn_ms")).toDouble(), "ms (median, settled frame)");
+    fprintf(stderr, "%-34s %12.2f  %s\n", "slide turn ratio while searching",
+            result.value(QStringLiteral("search_slide_turn_ratio")).toDouble(), "(with over without; unchanged: about 1)");
     return result;
 }
 

@@ -18,6 +18,12 @@ Measured:
   memory            proportional set size of the program's main process with
                     the course's index made and a search shown, less the same
                     for the course without the file
+  slide turn        a Right key pressed in the slide (given the focus by a
+                    middle click) until the frame in which a rectangle of the
+                    course view shows the next slide and stays: before any
+                    search, and with a search's results on screen in the
+                    tree's place (the course with the file); the second over
+                    the first is the turn's ratio while a search runs
 
 Prints one JSON object on standard output; a missing sample is an error, and
 the exit status is then 1.
@@ -39,6 +45,9 @@ from Xlib.ext import xtest  # noqa: E402
 # Inside the search panel, where the chapter tree and the results stand
 # (the window maximised at 1600x1000, the panel 282 px wide at the right).
 WATCHED = (1330, 110, 250, 300)
+# Inside the course view, as learner_bench.py watches it.
+SLIDE = (40, 90, 560, 420)
+TURNS = 6
 PAIRS = ["se", "ab", "pr", "re", "va", "mi", "ch", "oe", "la", "ru"]
 INDEX_LINE = re.compile(r"Index de recherche : (\d+) diapositives en (\d+) ms")
 
@@ -92,10 +101,29 @@ def main():
 
     screen = Screen()
     watch = PixelWatch(args.watcher, screen.name, WATCHED)
+    slide_watch = PixelWatch(args.watcher, screen.name, SLIDE)
     keys = Keys(screen)
     work = tempfile.TemporaryDirectory(prefix="qm-search-")
     env = program_env(screen)
     errors, key_ms, index_ms, pss = [], [], [], {"Recherche": [], "Titres": []}
+    turn_ms = {"without": [], "with": []}
+
+    def turns(window, what):
+        """TURNS slide turns by Right in the course view, each timed to its settled frame."""
+        for _ in range(TURNS):
+            if not screen.focus_course_view(window, 400, 300):
+                errors.append("turn %s a search: the window did not come on top" % what)
+                return
+            time.sleep(0.6)  # the activation's paint over
+            slide_watch.start()
+            pressed = keys.tap("Right")
+            time.sleep(1.2)
+            changes = slide_watch.end()
+            if not changes:
+                errors.append("turn %s a search: the slide never changed" % what)
+            else:
+                turn_ms[what].append((changes[-1][0] - pressed) * 1000)
+                say("turn %s a search: %.1f ms" % (what, turn_ms[what][-1]))
 
     def start(course, round_number):
         folder = os.path.join(work.name, "%s-%d" % (course, round_number))
@@ -124,6 +152,10 @@ def main():
                         errors.append("%s: the window did not come on top" % course)
                         continue
                     time.sleep(1.5)  # the first slide painted, the window settled
+                    if course == "Recherche":
+                        turns(window, "without")
+                        screen.focus_course_view(window, 400, 300)
+                        time.sleep(0.6)
                     keys.tap("f", "Control_L", "Shift_L")
                     time.sleep(0.5)
                     for pair in PAIRS if course == "Recherche" else PAIRS[:2]:
@@ -153,10 +185,13 @@ def main():
                         errors.append("%s: the main process's memory cannot be read" % course)
                     else:
                         pss[course].append(value)
+                    if course == "Recherche":
+                        turns(window, "with")  # the results stay in the tree's place
                 finally:
                     program.stop()
     finally:
         watch.close()
+        slide_watch.close()
         screen.close()
 
     a, b = median(pss["Recherche"]), median(pss["Titres"])
@@ -169,9 +204,16 @@ def main():
         "search_memory_mib": None if a is None or b is None else round(a - b, 1),
         "main_pss_with_file_mib": [round(v, 1) for v in pss["Recherche"]],
         "main_pss_without_file_mib": [round(v, 1) for v in pss["Titres"]],
+        "slide_turn_ms": median(turn_ms["without"]) and round(median(turn_ms["without"]), 1),
+        "search_slide_turn_ms": median(turn_ms["with"]) and round(median(turn_ms["with"]), 1),
+        "slide_turn_samples_ms": [round(v, 1) for v in turn_ms["without"]],
+        "search_slide_turn_samples_ms": [round(v, 1) for v in turn_ms["with"]],
         "errors": errors,
     }
-    for key in ("search_key_to_results_ms", "search_index_ms", "search_memory_mib"):
+    plain, searching = out["slide_turn_ms"], out["search_slide_turn_ms"]
+    out["search_slide_turn_ratio"] = round(searching / plain, 2) if plain and searching else None
+    for key in ("search_key_to_results_ms", "search_index_ms", "search_memory_mib", "slide_turn_ms",
+                "search_slide_turn_ms", "search_slide_turn_ratio"):
         if out[key] is None:
             errors.append("%s: no sample" % key)
     print(json.dumps(out))
