@@ -78,7 +78,8 @@ public:
     // A GET that answers "OK" without a line holding "Not Found".
     bool RemoteFileExists(const QString &path);
     // Existence check, then the read into lines; "Erreur Https" goes to the message
-    // sink when the file exists but the read fails.
+    // sink when the file exists but the read fails (within an operation the read
+    // answers from the check's own read, which the operation keeps).
     bool ReadRemoteTextFile(const QString &path, QStringList &lines);
 
     // A learner's operation begins (the start-up, "Réessayer", "Charger ce cours",

@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -27,6 +28,19 @@ class CourseFixture {
 public:
     QString user = QStringLiteral("alice");
     QString password = QStringLiteral("s3cr:et");
+
+    // The request log's lines for the picture course's slide n that handed out the
+    // whole file: views ("200"), fetches ahead ("200 prefetch"), or both (kind null).
+    int slideServed(int n, const QString &kind = QString()) const
+    {
+        const QRegularExpression line(QStringLiteral("^GET /+images/diapo%1\\.jpg 200%2$")
+                                          .arg(n)
+                                          .arg(kind.isNull() ? QStringLiteral("( prefetch)?") : kind));
+        int count = 0;
+        for (const QString &l : server.requestLog())
+            count += line.match(l).hasMatch();
+        return count;
+    }
 
     // Copies the tree, starts the server (with serverArgs, e.g. "--validators") and completes the
     // copy; false with error() on failure.

@@ -9,7 +9,7 @@ namespace {
 // Longer than the loading delay (200 ms here) and than the exam browser's first retry (1 s).
 constexpr int readingMs = 1500;
 
-enum StartMessage { OptionalUpdate, MandatoryUpdate, HttpsError, DeploymentProblem };
+enum StartMessage { OptionalUpdate, MandatoryUpdate, CatalogueFailsAfterItsRead, DeploymentProblem };
 
 const QString site = QStringLiteral("https://telechargement.example");
 const QString optionalText = QStringLiteral("Une mise à jour est disponible sur ") + site;
@@ -38,8 +38,9 @@ class TestStartupMessages : public QObject {
                                QJsonObject{{"auth", false},
                                            {"body", QString("[quillmere]\r\nversion=%1\r\nmandatory=%2\r\n")
                                                         .arg(version, mandatory)}});
-        // The catalogue's existence check passes, its read then fails: "Erreur Https".
-        fixture.server.setRule("/parametres.txt", kind == HttpsError
+        // The catalogue's existence check reads it; any later request for it fails. The read
+        // after the check answers from the check's read: no "Erreur Https", nothing asked again.
+        fixture.server.setRule("/parametres.txt", kind == CatalogueFailsAfterItsRead
                                                       ? QJsonObject{{"after", 1}, {"times", 1}, {"status", 500}}
                                                       : QJsonObject());
         if (kind == DeploymentProblem)
@@ -78,8 +79,8 @@ private slots:
         QTest::newRow("optional update, course in a sub-catalogue")
             << int(OptionalUpdate) << inSubCatalogue << optionalText << "/dossier" << "Sous"
             << "//dossier/sous/diapo2.jpg";
-        QTest::newRow("Erreur Https of the catalogue, course at the root")
-            << int(HttpsError) << atRoot << "Erreur Https" << "" << "Images" << "//images/diapo3.jpg";
+        QTest::newRow("no message: the catalogue failing after its read, course at the root")
+            << int(CatalogueFailsAfterItsRead) << atRoot << "" << "" << "Images" << "//images/diapo3.jpg";
         QTest::newRow("deployment settings, course in a sub-catalogue")
             << int(DeploymentProblem) << inSubCatalogue << "Paramètres de déploiement incorrects :\n" + problem
             << "/dossier" << "Sous" << "//dossier/sous/diapo2.jpg";
@@ -94,16 +95,17 @@ private slots:
         QFETCH(QString, course);
         QFETCH(QString, page);
 
+        const QStringList messages = message.isEmpty() ? QStringList() : QStringList{message};
         auto h = createWith(StartMessage(kind), prefs);
         TForm1 *form = h->form;
-        QCOMPARE(h->dialogs.messages, QStringList{message});
+        QCOMPARE(h->dialogs.messages, messages);
         QVERIFY(!form->Closing);
         QVERIFY(h->showAndWaitForBrowsers());
         QVERIFY(course::waitForPage(form->BrowserCours, page));
         QM_TRY_COMPARE(course::loadedCount(*h), 1);
         qmtest::pause(4 * h->settings.CourseLoadDelayMs); // room for a second load, if one were coming
         QCOMPARE(course::loadedCount(*h), 1);
-        QCOMPARE(h->dialogs.messages, QStringList{message});
+        QCOMPARE(h->dialogs.messages, messages);
         QCOMPARE(form->ActiveCours, course);
         QCOMPARE(form->CatalogueBase, catalogue);
         QCOMPARE(form->PageControl->currentWidget(), form->Cours);

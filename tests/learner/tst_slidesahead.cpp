@@ -27,18 +27,7 @@ class TestSlidesAhead : public QObject {
     static void settle(int ms = 700) { qmtest::pause(ms); }
     static QString slidePage(int n) { return QStringLiteral("//images/diapo%1.jpg").arg(n); }
 
-    // The request log's lines for slide n that handed out the whole file: views ("200"),
-    // fetches ahead ("200 prefetch"), or both (empty kind).
-    int served(int n, const QString &kind = QString()) const
-    {
-        const QRegularExpression line(QStringLiteral("^GET /+images/diapo%1\\.jpg 200%2$")
-                                          .arg(n)
-                                          .arg(kind.isNull() ? QStringLiteral("( prefetch)?") : kind));
-        int count = 0;
-        for (const QString &l : fixture.server.requestLog())
-            count += line.match(l).hasMatch();
-        return count;
-    }
+    int served(int n, const QString &kind = QString()) const { return fixture.slideServed(n, kind); }
     int viewed(int n) const { return served(n, QStringLiteral("")); }
     int fetchedAhead(int n) const { return served(n, QStringLiteral(" prefetch")); }
 
