@@ -139,23 +139,6 @@ QString fold(const QString &text)
     return out;
 }
 
-QStringList foldedWords(const QString &text)
-{
-    QStringList words;
-    QString word;
-    forEachFoldedChar(text, [&](QChar c) {
-        if (c.isLetterOrNumber()) {
-            word += c;
-        } else if (!word.isEmpty()) {
-            words << word;
-            word.clear();
-        }
-    });
-    if (!word.isEmpty())
-        words << word;
-    return words;
-}
-
 void forEachFoldedWord(QStringView text, const std::function<void(std::string_view)> &onWord)
 {
     std::string word;
@@ -170,6 +153,13 @@ void forEachFoldedWord(QStringView text, const std::function<void(std::string_vi
     });
     if (!word.empty())
         onWord(word);
+}
+
+QStringList foldedWords(const QString &text)
+{
+    QStringList words;
+    forEachFoldedWord(text, [&words](std::string_view w) { words << QString::fromUtf8(w.data(), qsizetype(w.size())); });
+    return words;
 }
 
 } // namespace searchfolding
