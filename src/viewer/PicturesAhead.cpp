@@ -1,5 +1,7 @@
 #include "viewer/PicturesAhead.h"
 
+#include "viewer/FetchAheadLink.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -33,11 +35,10 @@ QString script(const QStringList &pages, const QString &origin)
         QString::fromUtf8(QJsonDocument(QJsonArray{QJsonValue(origin)}).toJson(QJsonDocument::Compact));
     // The page is decoded as its server says, else as its <meta charset>, else
     // as UTF-8 when it is valid UTF-8, else as Windows-1252.
-    return QStringLiteral(R"JS((function (pages, origin, maxPictures, maxBytes) {
+    return fetchahead::linkFunction() + QStringLiteral(R"JS((function (pages, origin, maxPictures, maxBytes) {
  if (!origin || location.origin !== origin || !window.fetch || !window.DOMParser) return;
- var at = document.head || document.documentElement; if (!at) return;
+ if (!document.head && !document.documentElement) return;
  var seen = new Set();
- function ahead(u) { var l = document.createElement('link'); l.rel = 'prefetch'; l.href = u; at.appendChild(l); }
  function decode(bytes, type) {
   var label = (/charset=["']?([\w-]+)/i.exec(type) || [])[1];
   if (!label) label = (/<meta[^>]+charset=["']?([\w-]+)/i.exec(new TextDecoder('windows-1252').decode(bytes.subarray(0, 1024))) || [])[1];

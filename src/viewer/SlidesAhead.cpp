@@ -1,5 +1,7 @@
 #include "viewer/SlidesAhead.h"
 
+#include "viewer/FetchAheadLink.h"
+
 #include "browser/CertificateOverrides.h"
 #include "browser/TChromium.h"
 #include "viewer/PicturesAhead.h"
@@ -36,13 +38,7 @@ QString SlidesAhead::prefetchScript(const QStringList &urls)
     const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(urls)).toJson(QJsonDocument::Compact));
     // Same-origin prefetch from the slide's own document: the engine keeps the answer
     // for the navigation that follows, under the same cache key.
-    return QStringLiteral("(function (urls) {"
-                          " var at = document.head || document.documentElement; if (!at) return;"
-                          " urls.forEach(function (u) {"
-                          "  var l = document.createElement('link'); l.rel = 'prefetch'; l.href = u; at.appendChild(l);"
-                          " });"
-                          "})(%1);")
-        .arg(list);
+    return fetchahead::linkFunction() + QStringLiteral("%1.forEach(ahead);\n").arg(list);
 }
 
 void SlidesAhead::fetchAhead()

@@ -4,6 +4,7 @@
 // servers' connection logs say which requests carried an Authorization header.
 #include "CourseFixture.h"
 #include "QmTest.h"
+#include "viewer/SlidesAhead.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -198,24 +199,67 @@ private slots:
         }
     }
 
-    // A fetch ahead (link prefetch) of a content address redirected to another origin.
+    // A fetch ahead (link prefetch) of a content address that the content server
+    // redirects to another origin. The engine follows such a redirect before
+    // the request hook sees it: only the viewer's own fetches ahead carry the
+    // credentials, and they stop before another origin gets them.
+    void fetchAhead_redirectedToAnotherOrigin_getsNoCredentials_data()
+    {
+        QTest::addColumn<bool>("viewers"); // the viewer's own fetch ahead, else the page's
+        QTest::newRow("the viewer's own fetch ahead") << true;
+        QTest::newRow("a page's own fetch ahead") << false;
+    }
+
     void fetchAhead_redirectedToAnotherOrigin_getsNoCredentials()
     {
+        QFETCH(bool, viewers);
         const int n = ++serial;
-        const QString target = QStringLiteral("/images/diapo2.jpg?case=%1").arg(n);
-        const QString hop = QStringLiteral("/hop%1.jpg").arg(n);
+        // Three at once: a request that follows its redirect does not leave every time
+        // before the engine's request hook can stop it.
+        QStringList targets, hops;
+        for (int i = 0; i < 3; ++i) {
+            targets << QStringLiteral("/images/diapo2.jpg?case=%1-%2").arg(n).arg(i);
+            hops << QStringLiteral("/hop%1-%2.jpg").arg(n).arg(i);
+            QVERIFY(fixture.server.setRule(hops.last(), QJsonObject{{"status", 302}, {"body", ""},
+                                                                    {"location", other.url(targets.last(), QStringLiteral("localhost"))}}));
+        }
+        QString links;
+        for (const QString &hop : std::as_const(hops))
+            links += QStringLiteral("<link rel=\"prefetch\" href=\"%1\">").arg(hop);
+        // A picture of the other origin on the page: the connection a redirect would use is
+        // ready, so that a request following it leaves at once.
+        const QString warm = QStringLiteral("/images/diapo1.jpg?warm=%1").arg(n);
         const QString page = QStringLiteral("/page%1.html").arg(n);
-        QVERIFY(fixture.server.setRule(hop, QJsonObject{{"status", 302}, {"body", ""},
-                                                        {"location", other.url(target, QStringLiteral("localhost"))}}));
-        QVERIFY(fixture.server.setRule(page, QJsonObject{{"body", QStringLiteral("<html><head><link rel=\"prefetch\" href=\"%1\"></head><body>x</body></html>").arg(hop)}}));
-        h->form->BrowserAutres->LoadURL(fixture.base() + page);
-        qmtest::waitUntil([&] { return !browserRequests(otherLog(), target).isEmpty(); }, 10000);
-        const QStringList seen = browserRequests(otherLog(), target);
-        // Dropped before it left, or at least without the credentials.
-        for (const QString &line : seen)
-            QVERIFY2(!line.contains(QLatin1String(" auth")), qPrintable(line));
-        QVERIFY2(readAll(contentLog()).contains(QStringLiteral(" GET %1 302 browser auth prefetch").arg(hop)),
-                 qPrintable(readAll(contentLog())));
+        QVERIFY(fixture.server.setRule(page, QJsonObject{{"body", QStringLiteral("<html><head>%1</head><body><img src=\"%2\"></body></html>")
+                                                                      .arg(viewers ? QString() : links,
+                                                                           other.url(warm, QStringLiteral("localhost")))}}));
+        TChromium *browser = h->form->BrowserAutres;
+        browser->LoadURL(fixture.base() + page);
+        QVERIFY(course::waitForPage(browser, fixture.base() + page));
+        QVERIFY(qmtest::waitUntil([&] { return !browserRequests(otherLog(), warm).isEmpty(); }));
+        if (viewers) {
+            QStringList urls;
+            for (const QString &hop : std::as_const(hops))
+                urls << fixture.base() + hop;
+            browser->ExecuteIsolatedJavaScript(SlidesAhead::prefetchScript(urls));
+        }
+        const auto allAsked = [&] {
+            for (const QString &hop : std::as_const(hops))
+                if (browserRequests(contentLog(), hop).isEmpty())
+                    return false;
+            return true;
+        };
+        QVERIFY2(qmtest::waitUntil(allAsked, 10000), qPrintable(readAll(contentLog())));
+        qmtest::pause(1000); // a request that follows its redirect comes within milliseconds
+        for (int i = 0; i < 3; ++i) {
+            for (const QString &line : browserRequests(otherLog(), targets[i], false))
+                QVERIFY2(!line.contains(QLatin1String(" auth")), qPrintable(line));
+            // The viewer's own went with the credentials (answered with the redirect, not 401);
+            // the page's own without them.
+            const QString asked = browserRequests(contentLog(), hops[i]).value(0);
+            QVERIFY2(asked.contains(QLatin1String(" auth")) == viewers && asked.endsWith(QLatin1String(" prefetch")),
+                     qPrintable(asked));
+        }
     }
 
     // A picture of a content page, redirected to another origin: the engine's own
