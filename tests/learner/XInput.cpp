@@ -79,6 +79,13 @@ void XInput::click(QPoint global, int button)
     buttonUp(button);
 }
 
+void XInput::doubleClick(QPoint global, int button)
+{
+    click(global, button);
+    QTest::qWait(80);
+    click(global, button);
+}
+
 bool XInput::autoRepeat() const
 {
     XKeyboardState state;

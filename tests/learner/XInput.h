@@ -30,6 +30,9 @@ public:
     void buttonDown(int button);
     void buttonUp(int button);
     void click(QPoint global, int button = 1);
+    // Two clicks a hand's gap apart (within a double click's time): two clicks sent
+    // back to back can lose the second on its way through the window manager.
+    void doubleClick(QPoint global, int button = 1);
 
     // The server's key auto-repeat (on in a learner's session).
     bool autoRepeat() const;

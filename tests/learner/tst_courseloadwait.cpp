@@ -146,8 +146,7 @@ private slots:
             x.buttonUp(1); // the button acts on its release
         } else {
             chosen = monotonicSeconds();
-            x.click(entry);
-            x.click(entry);
+            x.doubleClick(entry);
         }
         const double requested = waitForArrival(slide, chosen);
         QVERIFY2(requested >= 0, "the chosen course's first slide was never asked for");

@@ -504,8 +504,7 @@ private slots:
                 // A word of the question, selected by a double click.
                 from = elementOnScreen(browser, pageWidget, "word");
                 QVERIFY(from.x() >= 0);
-                x.click(from);
-                x.click(from);
+                x.doubleClick(from);
                 settle();
                 QCOMPARE(FormHarness::evaluate(browser, "String(getSelection())").toString(), QString("Question"));
             }
