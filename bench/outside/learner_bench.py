@@ -344,6 +344,27 @@ def tree_cpu_seconds(pid):
     return total / os.sysconf("SC_CLK_TCK")
 
 
+def thread_cpu_ns(pid):
+    """{thread id: ("process kind/thread name", CPU ns so far)} over a whole process tree."""
+    out = {}
+    for p in process_tree(pid):
+        kind = process_kind(p).split(" ")[-1]
+        try:
+            tids = os.listdir("/proc/%d/task" % p)
+        except OSError:
+            continue
+        for t in tids:
+            try:
+                with open("/proc/%d/task/%s/comm" % (p, t)) as f:
+                    name = f.read().strip()
+                with open("/proc/%d/task/%s/schedstat" % (p, t)) as f:
+                    ns = int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                continue
+            out[int(t)] = ("%s/%s" % (kind, name), ns)
+    return out
+
+
 def memory_alone(program, side, kind, memory):
     """Notes a program's whole tree's PSS while it runs alone, its first slide shown and the
     other views' pages loaded: no other program shares its pages."""
@@ -402,6 +423,8 @@ def main():
     ap.add_argument("--idle-seconds", type=float, default=10)
     ap.add_argument("--starts-only", action="store_true", help="only the start-ups (to look into the start)")
     ap.add_argument("--kinds", default=os.environ.get("QM_LEARNER_KINDS", "Images,Pages"), help="the courses whose keys are measured")
+    ap.add_argument("--threads", action="store_true", default=bool(os.environ.get("QM_LEARNER_THREADS")),
+                    help="print each key press's time and the CPU each thread of the program's tree used in that turn")
     ap.add_argument("--perf", metavar="PREFIX", default=os.environ.get("QM_LEARNER_PERF"), help="perf record the viewer's main process during its first start-up (PREFIX-start.data) and the key presses (PREFIX-KIND.data)")
     args = ap.parse_args()
     sides = [side for side in SIDES if side != "viewer_gpu" or args.config_gpu]
@@ -538,6 +561,7 @@ def main():
                     target = slide[side] + (1 if forward else -1)
                     path = COURSES[kind] % target
                     watch.start()
+                    cpu_before = thread_cpu_ns(p.proc.pid) if args.threads else None
                     pressed = screen.key("Right" if forward else "Left")
                     def arrived():
                         times.refresh()
@@ -552,6 +576,14 @@ def main():
                         side, path, requested and round((requested - pressed) * 1000, 1),
                         pixels and "%.1f / %.1f" % ((pixels[0] - pressed) * 1000, (pixels[1] - pressed) * 1000),
                         shown and round((shown - pressed) * 1000, 1)))
+                    if cpu_before is not None:
+                        spent = []
+                        for tid, (name, ns) in thread_cpu_ns(p.proc.pid).items():
+                            ms = (ns - cpu_before.get(tid, (name, 0))[1]) / 1e6
+                            if ms >= 0.5:
+                                spent.append((ms, name, tid))
+                        say("%s %s: turn at %.6f, CPU by thread (ms): %s" % (side, path, pressed, ", ".join(
+                            "%s[%d] %.1f" % (name, tid, ms) for ms, name, tid in sorted(spent, reverse=True))))
                     if requested is None or shown is None or pixels is None:
                         errors.append("%s: %s not shown after a key press" % (side, path))
                         continue

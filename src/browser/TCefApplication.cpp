@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QThread>
 #include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
@@ -49,6 +50,12 @@ void TCefApplication::prepareProcessEnvironment()
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--disable-gpu-shader-disk-cache"))
         flags += " --disable-gpu-shader-disk-cache";
+    // Below four processors the engine paints a page's tiles in one thread. A
+    // picture slide fitted to the view is smoothly scaled in every tile, about
+    // 12 ms of that thread on a slide turn: two threads share it.
+    const int processors = QThread::idealThreadCount();
+    if (!flags.contains("--num-raster-threads") && processors >= 2 && processors < 4)
+        flags += " --num-raster-threads=2";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
