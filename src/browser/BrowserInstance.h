@@ -4,6 +4,8 @@
 // window of its own. Private to the browser component.
 #include "browser/CefTypes.h"
 
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -125,8 +127,11 @@ private:
     };
     void noteKeyForRepeats(const QKeyEvent *e);
     bool isRepeatedRelease(const QKeyEvent *e) const;
+    // A key-up is handed on once it is known not to be a repeat's release.
+    void decideRelease(TCefKeyEvent k, TMsg msg, RepeatKey release, QDeadlineTimer wait);
     RepeatKey lastRelease_;
     QList<RepeatKey> repeatedReleases_;
+    QHash<int, quint64> downSince_; // each key's first press (X server time, ms)
 
     TChromium *owner_;
     int id_;

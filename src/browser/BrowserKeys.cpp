@@ -156,6 +156,8 @@ void BrowserInstance::noteKeyForRepeats(const QKeyEvent *e)
         repeatedReleases_.append(key);
         if (repeatedReleases_.size() > 32)
             repeatedReleases_.removeFirst();
+    } else {
+        downSince_.insert(key.key, key.time);
     }
     lastRelease_ = RepeatKey();
 }
@@ -180,12 +182,26 @@ void BrowserInstance::afterPageKey(QKeyEvent *e)
     // X11 repeats a held key as release and press pairs; Windows repeats only
     // the key-down, so a repeated release is no key-up. The page hands the
     // release back before the repeat's press may have been seen: decide once
-    // the events already queued have been handled.
+    // the events already queued have been handled. On a busy machine the
+    // repeat's press can come later still: a release after a hold as long as
+    // the shortest repeat delay waits a little for it. A tap is never held up.
     const RepeatKey release{e->key(), e->timestamp()};
-    const bool flagged = e->isAutoRepeat();
-    QTimer::singleShot(0, this, [this, k, msg, release, flagged]() mutable {
-        if (flagged || repeatedReleases_.contains(release) || !owner_->OnKeyEvent)
+    if (e->isAutoRepeat())
+        return;
+    const quint64 heldMs = release.time - downSince_.value(release.key, release.time);
+    constexpr quint64 shortestRepeatDelayMs = 150;
+    constexpr int repeatPressWaitMs = 60;
+    decideRelease(k, msg, release, QDeadlineTimer(release.time && heldMs >= shortestRepeatDelayMs ? repeatPressWaitMs : 0));
+}
+
+void BrowserInstance::decideRelease(TCefKeyEvent k, TMsg msg, RepeatKey release, QDeadlineTimer wait)
+{
+    const int pollMs = wait.hasExpired() ? 0 : 2;
+    QTimer::singleShot(pollMs, this, [this, k, msg, release, wait]() mutable {
+        if (repeatedReleases_.contains(release) || !owner_->OnKeyEvent)
             return;
+        if (!wait.hasExpired())
+            return decideRelease(k, msg, release, wait);
         bool handled = false;
         owner_->OnKeyEvent(owner_, this, &k, &msg, handled);
     });

@@ -187,6 +187,33 @@ private slots:
         }
     }
 
+    // A held key, as X11 repeats it: release and press pairs with one time stamp
+    // each. On a busy machine a repeat's press reaches the program some
+    // milliseconds after its release; the key still moves one slide, on the
+    // real release.
+    void heldKey_lateRepeatPresses_moveOneSlide()
+    {
+        QVERIFY(showImage(2));
+        const auto send = [this](QEvent::Type type, quint64 time) {
+            QKeyEvent e(type, Qt::Key_Right, Qt::NoModifier, 114, 0xff53, 0);
+            e.setTimestamp(time);
+            QCoreApplication::sendEvent(page(), &e);
+        };
+        const quint64 down = 50000;
+        send(QEvent::KeyPress, down);
+        for (quint64 repeat = down + 500; repeat < down + 700; repeat += 40) {
+            qmtest::pause(40);
+            send(QEvent::KeyRelease, repeat);
+            qmtest::pause(15); // the repeat's press, late
+            send(QEvent::KeyPress, repeat);
+        }
+        qmtest::pause(40);
+        send(QEvent::KeyRelease, down + 740);
+        checkImageSlide(3);
+        qmtest::pause(500);
+        checkImageSlide(3);
+    }
+
     void numberBox_jumpsToTheTypedSlide()
     {
         QVERIFY(showImage(1));
