@@ -1,9 +1,8 @@
 #include "viewer/SlidesAhead.h"
 
-#include "viewer/FetchAheadLink.h"
-
 #include "browser/CertificateOverrides.h"
 #include "browser/TChromium.h"
+#include "viewer/FetchAheadLink.h"
 #include "viewer/PicturesAhead.h"
 
 #include <QJsonArray>
